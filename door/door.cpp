@@ -1,0 +1,4 @@
+// Placeholder until the door kit lands.
+#include "door.h"
+
+ODControl od_control;

@@ -1,0 +1,4 @@
+// The bank: loans within the day's credit line.
+#pragma once
+
+void GoToBank();

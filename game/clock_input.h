@@ -1,0 +1,12 @@
+// Input loops that keep the post-time clock and the crowd running while the player types or reads.
+#pragma once
+
+#include <cstdint>
+
+// One pass of every clock-running loop: slice, crowd bets, clock; returns the waiting key or 0.
+char clock_running_pass(char show_odds);
+void ViewPause();  // waits for a key while the clock runs; returns at post time
+// A one-line field at (row, column) accepting up to max_length characters of valid_chars; ends on
+// Enter or at post time. The buffer keeps what was typed.
+void GetNumbersAndUpdate(char* buffer, std::uint8_t row, std::uint8_t column, std::uint8_t attrib,
+                         std::uint8_t max_length, const char* valid_chars);
