@@ -4,4 +4,4 @@
 #include <cstdint>
 
 std::uint32_t SaveTopThreeLine();                    // returns the record number of the line written
-void SaveHorseHistory(std::uint8_t HorsesThisRace);  // adds the race to every runner's history
+void SaveHorseHistory(std::uint8_t horse_count);  // adds the race to every runner's history

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-void RaceLoop(std::uint8_t HorsesThisRace);  // runs and animates the current race from its saved state
+void RaceLoop(std::uint8_t horse_count);  // runs and animates the current race from its saved state
 void InitRaceFactors();                      // every horse's RaceFactor at the start
 char BeatFactors(std::uint8_t slot);         // the move test; 1 = the horse moves
