@@ -59,22 +59,6 @@ void UpdateHighScores(double net_worth) { }
 void GenerateHighScoreText() { }
 // ---- end of group
 
-// ---- race (race, track map, results and prices, horse histories)
-#include "race.h"
-#include "results.h"
-#include "horse_history.h"
-void RaceLoop(std::uint8_t horse_count) { }
-void InitRaceFactors() { }
-char BeatFactors(std::uint8_t slot) { return 0; }
-void PayLoop(std::uint8_t horse_count) { }
-void GetFinishResults(std::uint8_t horse_count) { }
-void DisplayFinishResults() { }
-double CalculatePayout(std::uint32_t WinningPool, std::uint32_t SumOfWinningPools, std::uint8_t NumberOfWinningPools, std::uint32_t TotalPool) { return 0; }
-std::uint32_t SaveTopThreeLine() { return 0; }
-void SaveHorseHistory(std::uint8_t horse_count) { }
-#include "track_map.h"
-const screen_cell desired_cell[kTrackRows][kTrackCols][3] = {};
-// ---- end of group
 
 // ---- play day (race screen, clock-running input, crowd, bank, racing form)
 #include "play_loop.h"
