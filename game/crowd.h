@@ -4,7 +4,11 @@
 #include <cstdint>
 
 void ClearBetMatrix();  // empties the pools for a new race (the daily double survives race 2's set-up)
+// Fills SpectatorPerception[slot] with 10..100 for each horse of race (0..2): recent finishes plus a whim.
 void GetSpectatorPerceptionFactor(std::uint8_t* SpectatorPerception, std::uint8_t race);
 void GetDailyDoubleInfo();              // second race's horse count and perception
 void UpdateSpectatorBets(char ShowUpdate);  // places the bets due; 1 also redraws the odds
-void MakeASpectatorBet();
+void MakeASpectatorBet();               // one crowd bet of $10..$100 on a horse and kind the race offers
+
+// Forgets the batch schedule, as at program start: the next update catches up with the saved count.
+void restart_crowd_schedule();
