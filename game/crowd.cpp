@@ -129,16 +129,19 @@ void GetSpectatorPerceptionFactor(std::uint8_t* SpectatorPerception, std::uint8_
     HorseData horse{};
     std::int32_t record = lineup.slot[slot];
     GetHorseRecord(&horse, &record);
-    float f = form_points(horse) * 50.0F;
     const unsigned first_die = r250n(6);
-    f += static_cast<float>(whim_array[first_die + r250n(6)]);
-    if (f < 10.0F) {
-      f = 10.0F;
-    } else if (f > 100.0F) {
-      f = 100.0F;
-    }
-    SpectatorPerception[slot] = static_cast<std::uint8_t>(f);
+    SpectatorPerception[slot] = perception_from(horse, whim_array[first_die + r250n(6)]);
   }
+}
+
+std::uint8_t perception_from(const HorseData& horse, int whim) {
+  float f = form_points(horse) * 50.0F + static_cast<float>(whim);
+  if (f < 10.0F) {
+    f = 10.0F;
+  } else if (f > 100.0F) {
+    f = 100.0F;
+  }
+  return static_cast<std::uint8_t>(f);
 }
 
 void GetDailyDoubleInfo() {
