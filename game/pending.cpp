@@ -60,35 +60,6 @@ void GenerateHighScoreText() { }
 // ---- end of group
 
 
-// ---- play day (race screen, clock-running input, crowd, bank, racing form)
-#include "play_loop.h"
-#include "clock_input.h"
-#include "crowd.h"
-#include "bank.h"
-#include "racing_form.h"
-void playloop() { }
-void DisplayPlayMenu() { }
-void UpdatePostTime() { }
-void UpdateOddsDisplay() { }
-void UpdateMoneyDisplay() { }
-void SetHorsesInGate() { }
-void ChangeClockSpeed(char change) { }
-std::uint8_t DisplayLineup(std::uint8_t race, std::uint8_t row, std::uint8_t column, std::uint8_t jockey_column) { return 0; }
-char QuitFunction() { return 0; }
-char clock_running_pass(char show_odds) { return 0; }
-void ViewPause() { }
-void GetNumbersAndUpdate(char* buffer, std::uint8_t row, std::uint8_t column, std::uint8_t attrib, std::uint8_t max_length, const char* valid_chars) { }
-void ClearBetMatrix() { }
-void GetSpectatorPerceptionFactor(std::uint8_t* SpectatorPerception, std::uint8_t race) { }
-void GetDailyDoubleInfo() { }
-void UpdateSpectatorBets(char ShowUpdate) { }
-void MakeASpectatorBet() { }
-void GoToBank() { }
-void ViewRacingForm() { }
-void PickHorseHistory(int race) { }
-void show_history(HorseData* record, int row, char clear_window) { }
-// ---- end of group
-
 // ---- betting (menu, bet entry, tickets, payoff)
 #include "betting_menu.h"
 #include "bet_entry.h"
