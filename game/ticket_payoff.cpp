@@ -85,10 +85,13 @@ bool load_progress(PayoffProgress& progress) {
 }
 
 void settle_at(std::uint32_t position) {
+  // Cleared also when the session ends inside the ticket window and unwinds through here.
+  struct Clear {
+    ~Clear() { settling_position = -1; }
+  } clear;
   settling_position = static_cast<int>(position);
   ViewTicketAndPay = TicketPayoff;
   DisplayTicket(ViewTicketAndPay);
-  settling_position = -1;
 }
 
 }  // namespace

@@ -205,6 +205,9 @@ int read_ticket_record(const char* path, std::uint32_t index, Bet& bet) {
 
 char CalculateTicketValue() {
   Ticket.TotalCost = ticket_cost(Ticket);
+  if (Ticket.TotalCost == 0) {
+    return 1;  // buys no combination at all
+  }
   if (static_cast<double>(Ticket.TotalCost) <= PDat.CashOnHand) {
     return 0;
   }
@@ -435,6 +438,7 @@ void OutOfMoney() {
 void RemoveTicketFile() {
   std::remove(TicketPath);
   std::remove(payoff_progress_path().c_str());
+  std::remove((payoff_progress_path() + ".new").c_str());
   // The daily doubles of the first race wait for the second; at any other set-up they are either
   // settled already or left from an earlier day.
   if (DayDat.RacesCompleted != 1) {
