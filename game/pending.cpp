@@ -61,28 +61,6 @@ void GenerateHighScoreText() { }
 
 
 // ---- betting (menu, bet entry, tickets, payoff)
-#include "betting_menu.h"
-#include "bet_entry.h"
-#include "tickets.h"
-#include "ticket_payoff.h"
-void BettingFunctions() { }
-void BettingWindow() { }
-std::uint32_t WaitInLine() { return 0; }
-std::uint32_t GetBaseAmount() { return 0; }
-char GetTypeOfBet() { return 0; }
-char GetTypeOfCombination() { return 0; }
-char GetHorseSelections() { return 0; }
-char CalculateTicketValue() { return 0; }
-char DisplayTicket(char (*prompt)()) { return 0; }
-char TicketCorrect() { return 0; }
-char ViewTicketPause() { return 0; }
-void UpdatePlayerBets() { }
-int SaveTicket() { return 0; }
-char GetTicket(std::uint32_t offset) { return 0; }
-void OutOfMoney() { }
-void RemoveTicketFile() { std::remove(TicketPath); }
-char TicketPayoff() { return 0; }
-void PayTickets() { }
 // ---- end of group
 
 // ---- editors
