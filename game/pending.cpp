@@ -129,11 +129,3 @@ void RemoveTicketFile() { std::remove(TicketPath); }
 char TicketPayoff() { return 0; }
 void PayTickets() { }
 // ---- end of group
-
-// ---- editors
-#include "../editor/editor.h"
-void trot_editor() { }
-void HorseFile() { }
-void PlayerFile() { }
-// ---- end of group
-
