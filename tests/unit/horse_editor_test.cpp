@@ -61,8 +61,10 @@ std::vector<Record> read_records(const char* path) {
 }
 
 std::string file_bytes(const char* path) {
+  std::string bytes(std::filesystem::file_size(path), '\0');
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 std::vector<std::string> horse_names() {
