@@ -62,11 +62,3 @@ void GenerateHighScoreText() { }
 
 // ---- betting (menu, bet entry, tickets, payoff)
 // ---- end of group
-
-// ---- editors
-#include "../editor/editor.h"
-void trot_editor() { }
-void HorseFile() { }
-void PlayerFile() { }
-// ---- end of group
-
