@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
   seed_int = static_cast<std::int16_t>(seed_long / 2);
   r250_init(seed_int);
   RunEditor = ProcessCmdLine(argc, argv);
-  // od_control.od_config_file stays at the kit's default until the kit offers its reader of the door
-  // configuration file; the session then opens with the kit's own defaults.
+  od_control.od_config_file = od_read_config_file;
   od_set_statusline(8);
   od_init();
   if (od_control.od_force_local) {
