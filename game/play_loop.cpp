@@ -20,6 +20,7 @@
 #include "high_scores.h"
 #include "money_text.h"
 #include "race.h"
+#include "race_progress.h"
 #include "racing_form.h"
 #include "record_files.h"
 #include "results.h"
@@ -115,6 +116,7 @@ void set_up_race() {
   SetHorsesInGate();
   ClearBetMatrix();
   RemoveTicketFile();
+  clear_race_progress();
   SaveDayDat();
 }
 
