@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "r250.h"
+#include "support/harness.h"
 #include "state.h"
 #include "track_map.h"
 
@@ -145,6 +146,7 @@ TEST(Race, InitRaceFactorsFromSpeedConditionJockeyAndLuck) {
 // winner's margin is 0, long races count one lap at column 15 first, and finishes happen on the
 // distance's finish column.
 TEST(Race, WholeRacesOfEveryDistanceEnd) {
+  test::Harness harness;  // the finish line is drawn on the harness screen
   for (std::uint8_t length = 0; length < 8; ++length) {
     const int finish_column = length == 0 ? 7 : length == 1 ? 11 : 15;
     for (std::uint8_t n : {6, 12}) {
@@ -216,6 +218,7 @@ TEST(Race, MarginsHalveAtEachFinish) {
 
 // Stepping into columns 7, 11 and 15 of the bottom stretch, by distance: who finishes, who counts a lap.
 TEST(Race, FinishColumnsByDistance) {
+  test::Harness harness;  // the finish line is drawn on the harness screen
   struct Case {
     std::uint8_t length;
     std::int8_t order_before;
