@@ -101,7 +101,6 @@ TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   test::Harness h;
   play_day::set_up_day();
   h.type_when("[Odds]", "ffzfs");
-  h.type_when(" 7/1", "");  // (harmless when never shown)
   h.type_at(h.now_ms() + 5000, "q");
   h.type_when("to Quit for now (Y/N)?", "y");
   h.run(playloop);
