@@ -82,7 +82,7 @@ TEST(RacingForm, PromptsIgnoreNumbersOutOfRangeAndLeaveOnBlank) {
   h.type_when("RACE 2: 7 furlongs", "13\r1\r");  // race 2 has 12 horses
   h.type_when("Runner 12,Runner 13,Runner 14", "q\r\r");
   h.run(ViewRacingForm);
-  EXPECT_GT(DayDat.ToPostTime, 0) << "left by the player, not by post time\n" << h.screen_dump();
+  EXPECT_GT(+DayDat.ToPostTime, 0) << "left by the player, not by post time\n" << h.screen_dump();
   EXPECT_FALSE(h.screen_shows("View Racing Form"));
 }
 
@@ -92,7 +92,7 @@ TEST(RacingForm, PostTimeClosesEveryScreen) {
   DayDat.ToPostTime = 20;
   h.type("1\r1\r");
   h.run(ViewRacingForm);
-  EXPECT_EQ(DayDat.ToPostTime, 0);
+  EXPECT_EQ(+DayDat.ToPostTime, 0);
   EXPECT_FALSE(h.screen_shows("RACE 1"));
   EXPECT_FALSE(h.screen_shows("View Racing Form"));
 }
