@@ -71,8 +71,11 @@ bool Renderer::looks_same(const Cell& a, const Cell& b) const {
 void Renderer::flush(Screen& screen, std::string& out) {
   const std::size_t start = out.size();
   const int scrolls = screen.take_scroll_count();
-  if (!is_known_) {
-    repaint_from_unknown(out);
+  // A cleared screen is cleared on the terminal too: cheaper than blanking cell by cell, and it
+  // puts the terminal right should it ever have drifted from what we believe.
+  const bool was_cleared = screen.take_cleared();
+  if (!is_known_ || was_cleared) {
+    clear_terminal(out);
   } else if (scrolls > 0) {
     scroll(scrolls, out);
   }
@@ -98,8 +101,9 @@ void Renderer::flush(Screen& screen, std::string& out) {
   bytes_sent_ += out.size() - start;
 }
 
-void Renderer::repaint_from_unknown(std::string& out) {
-  out += "\x1b[0m\x1b[2J\x1b[H";
+void Renderer::clear_terminal(std::string& out) {
+  if (!is_attr_known_ || attr_ != kDefaultAttr) out += "\x1b[0m";
+  out += "\x1b[2J\x1b[H";
   believed_.fill(Cell{});
   is_known_ = true;
   is_cursor_known_ = true;
@@ -216,8 +220,12 @@ void Renderer::set_attr(std::uint8_t attr, std::string& out) {
 
 void Renderer::put_cell(const Cell& cell, std::string& out) {
   if (is_blank(cell.ch)) {
-    // Only the background of a blank shows: keep the current foreground, bold and blink if it fits.
-    if (!is_attr_known_ || background_of(attr_) != background_of(cell.attr)) set_attr(cell.attr, out);
+    // Only the background of a blank shows: change nothing else.
+    if (!is_attr_known_) {
+      set_attr(cell.attr, out);
+    } else if (background_of(attr_) != background_of(cell.attr)) {
+      set_attr(static_cast<std::uint8_t>((attr_ & 0x8F) | (cell.attr & 0x70)), out);
+    }
     out.push_back(' ');
   } else {
     set_attr(cell.attr, out);

@@ -28,7 +28,7 @@ class Renderer {
   std::uint64_t bytes_sent() const { return bytes_sent_; }
 
  private:
-  void repaint_from_unknown(std::string& out);
+  void clear_terminal(std::string& out);
   void scroll(int count, std::string& out);
   void move_to(int row, int col, std::string& out);
   void set_attr(std::uint8_t attr, std::string& out);

@@ -171,6 +171,7 @@ void Screen::set_cursor(int row, int col) {
 
 void Screen::clear() {
   cells_.fill({' ', attr_});
+  was_cleared_ = true;
   row_ = 0;
   col_ = 0;
 }
@@ -211,6 +212,12 @@ void Screen::restore(const Rect& rect, const std::vector<Cell>& saved) {
   for (int r = rect.top; r <= rect.bottom; ++r) {
     for (int c = rect.left; c <= rect.right && i < saved.size(); ++c) cell(r, c) = saved[i++];
   }
+}
+
+bool Screen::take_cleared() {
+  const bool was = was_cleared_;
+  was_cleared_ = false;
+  return was;
 }
 
 int Screen::take_scroll_count() {

@@ -58,6 +58,7 @@ class Screen {
   std::vector<Cell> save(const Rect& rect) const;         // rect must be on the screen
   void restore(const Rect& rect, const std::vector<Cell>& cells);
   int take_scroll_count();                  // whole-screen scrolls since the last call
+  bool take_cleared();                      // whether the screen was cleared since the last call
 
  private:
   enum class Parse : std::uint8_t { Text, Escape, Csi };
@@ -75,6 +76,7 @@ class Screen {
   int saved_col_ = 0;
   std::uint8_t attr_ = kDefaultAttr;
   int scrolls_ = 0;
+  bool was_cleared_ = false;
   Parse parse_ = Parse::Text;
   std::array<int, 16> params_{};
   int param_count_ = 0;
