@@ -58,6 +58,7 @@ void Renderer::set_charset(Charset charset) {
 }
 
 void Renderer::invalidate() {
+  flushed_version_ = ~std::uint64_t{0};
   is_known_ = false;
   is_cursor_known_ = false;
   is_attr_known_ = false;
@@ -69,6 +70,9 @@ bool Renderer::looks_same(const Cell& a, const Cell& b) const {
 }
 
 void Renderer::flush(Screen& screen, std::string& out) {
+  const bool is_cursor_right =
+      is_cursor_known_ && row_ == screen.cursor_row() && col_ == screen.cursor_col();
+  if (is_known_ && screen.version() == flushed_version_ && is_cursor_right) return;
   const std::size_t start = out.size();
   const int scrolls = screen.take_scroll_count();
   // A cleared screen is cleared on the terminal too: cheaper than blanking cell by cell, and it
@@ -99,6 +103,7 @@ void Renderer::flush(Screen& screen, std::string& out) {
   const int want_row = screen.cursor_row(), want_col = screen.cursor_col();
   if (!is_cursor_known_ || want_row != row_ || want_col != col_) move_to(want_row, want_col, out);
   bytes_sent_ += out.size() - start;
+  flushed_version_ = screen.version();
 }
 
 void Renderer::clear_terminal(std::string& out) {

@@ -47,6 +47,7 @@ class Renderer {
   int col_ = 0;
   std::uint8_t attr_ = kDefaultAttr;
   std::uint64_t bytes_sent_ = 0;
+  std::uint64_t flushed_version_ = ~std::uint64_t{0};  // the screen version the terminal shows
 };
 
 // SGR parameters for attr from scratch ("0;1;33;44"), as a naive encoder would send them.

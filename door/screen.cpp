@@ -162,6 +162,7 @@ void Screen::scroll_up() {
   // The new line is blank in the default colour: the renderer scrolls the terminal after a reset.
   std::fill(cells_.end() - kScreenCols, cells_.end(), Cell{});
   ++scrolls_;
+  ++version_;
 }
 
 void Screen::set_cursor(int row, int col) {
@@ -172,6 +173,7 @@ void Screen::set_cursor(int row, int col) {
 void Screen::clear() {
   cells_.fill({' ', attr_});
   was_cleared_ = true;
+  ++version_;
   row_ = 0;
   col_ = 0;
 }

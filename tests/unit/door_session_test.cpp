@@ -304,6 +304,15 @@ TEST(Door, StuckSessionFailsTheTestInsteadOfHanging) {
   EXPECT_LE(h.now_ms(), 60000);
 }
 
+TEST(Door, BusyLoopFailsTheTestInsteadOfHanging) {
+  test::Harness h;
+  stuck_harness = &h;
+  EXPECT_NONFATAL_FAILURE(stuck_harness->run([] {
+    for (;;) od_get_key(FALSE);
+  }),
+                          "without sleeping");
+}
+
 TEST(Door, SendFileShowsTheAnsiFileToAnAnsiCallerElseThePlainOne) {
   test::Harness h;
   {
