@@ -98,6 +98,7 @@ void open_session(std::string_view user_name) {
   state->when.clear();
   state->session = std::make_unique<door::Session>(std::move(transport), state->clock, true);
   state->session->set_poll_hook(on_poll);
+  state->session->defer_opening();
   door::set_current_session(state->session.get());
 }
 

@@ -214,6 +214,23 @@ TEST(Door, KeysTypedWhenTheScreenShowsAText) {
   EXPECT_EQ(asked_at, 2000);
 }
 
+int config_reads = 0;
+TEST(Door, FirstCallOpensTheSessionAndReadsTheConfigurationOnce) {
+  test::Harness h;
+  config_reads = 0;
+  od_control.od_config_file = [] {
+    ++config_reads;
+    od_control.od_node = 3;
+  };
+  h.run([] {
+    od_set_statusline(8);
+    od_init();
+    od_printf("node %d", od_control.od_node);
+  });
+  EXPECT_EQ(config_reads, 1);
+  EXPECT_TRUE(h.screen_shows("node 3"));
+}
+
 int before_exit_calls = 0;
 void count_before_exit() {
   ++before_exit_calls;
@@ -258,6 +275,18 @@ TEST(Door, EveryWayOutRunsBeforeExitOnceAndGivesItsErrorlevel) {
     EXPECT_EQ(before_exit_calls, 1) << c.name;
     EXPECT_TRUE(h.screen_shows("saved")) << c.name;
   }
+}
+
+TEST(Door, KeysTypedBeforeAHangUpAreReadBeforeTheSessionEnds) {
+  test::Harness h;
+  h.type("ab");
+  h.hang_up_at(0);  // as input piped in: the bytes, then end of input
+  std::string got;
+  const int errorlevel = h.run([&] {
+    for (;;) got.push_back(od_get_key(TRUE));
+  });
+  EXPECT_EQ(errorlevel, 1);
+  EXPECT_EQ(got, "ab");
 }
 
 TEST(Door, InactivityCountsFromTheLastKey) {
