@@ -150,6 +150,7 @@ void Screen::put_glyph(std::uint8_t ch) {
 }
 
 void Screen::line_feed() {
+  if (col_ >= kScreenCols) col_ = kScreenCols - 1;  // a line feed cancels the pending wrap
   if (row_ == kScreenRows - 1) {
     scroll_up();
   } else {
@@ -179,8 +180,7 @@ void Screen::clear() {
 }
 
 void Screen::clear_to_end_of_line() {
-  if (col_ >= kScreenCols) return;
-  fill({col_, row_, kScreenCols - 1, row_}, {' ', attr_});
+  fill({cursor_col(), row_, kScreenCols - 1, row_}, {' ', attr_});
 }
 
 void Screen::fill(const Rect& rect, Cell value) {

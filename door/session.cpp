@@ -328,6 +328,7 @@ Charset choose_charset(const Transport& transport) {
 void open_default_session() {
   if (the_session != nullptr || is_opening) return;
   is_opening = true;
+  install_signal_handlers();
   if (od_control.od_config_file != nullptr) od_control.od_config_file();
   std::unique_ptr<Transport> line = open_caller_line();
   const Charset charset = choose_charset(*line);
@@ -335,7 +336,6 @@ void open_default_session() {
   auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
   opened->renderer().set_charset(charset);
   opened->decoder().set_utf8_input(charset == Charset::Utf8);
-  install_signal_handlers();
   std::atexit(close_at_exit);
   the_session = opened;
   is_opening = false;
