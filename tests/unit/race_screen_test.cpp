@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "day.h"
 #include "door.h"
 #include "play_loop.h"
 #include "r250.h"
