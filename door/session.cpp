@@ -22,6 +22,7 @@ Session* the_session = nullptr;
 Session* startup_session = nullptr;  // serves od_* calls made while the session opens
 bool is_opening = false;
 volatile sig_atomic_t pending_signal = 0;
+std::string start_dir;  // where the program started, when DoorDir moved it; made current at the end
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kUserNameMax = 35;
@@ -156,11 +157,20 @@ void Session::check_limits() {
   if (od_control.od_maxtime > 0 && (minutes <= 0 || od_control.od_maxtime < minutes)) {
     minutes = od_control.od_maxtime;
   }
-  if (minutes > 0 && now - start_ms_ >= static_cast<std::int64_t>(minutes) * 60000) {
+  const std::int64_t left_ms = static_cast<std::int64_t>(minutes) * 60000 - (now - start_ms_);
+  if (minutes > 0 && left_ms <= 0) {
     screen_.set_attr(kDefaultAttr);
     screen_.write("\r\n\r\nYour time is up for this call.\r\n");
     end(kErrorlevelTimeLimit, ODEndReason::TimeLimit);
     return;
+  }
+  if (minutes > 0 && !has_warned_time_ && left_ms <= kTimeWarningMs) {
+    // On the bottom row, which the game's screens leave free.
+    has_warned_time_ = true;
+    char text[64];
+    std::snprintf(text, sizeof text, " Your time is almost up: %d minute%s left. ",
+                  static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");
+    screen_.put_text_at(kScreenRows - 1, 0, text, 0x4F);
   }
   if (od_control.od_inactivity <= 0) return;
   const std::int64_t idle_ms = now - last_key_ms_;
@@ -269,6 +279,9 @@ void Session::finish_exit() {
     transport_->write_all("\x1b[0m\r\n");
   }
   transport_->restore();
+  if (!start_dir.empty() && chdir(start_dir.c_str()) != 0) {
+    log_line("Cannot change back to the start directory");
+  }
   has_ended_ = true;
 }
 
@@ -307,14 +320,6 @@ void exit_program(int errorlevel) {
   the_session->end(errorlevel, ODEndReason::Normal);
 }
 
-std::unique_ptr<Transport> open_caller_line() {
-  od_control.od_line = ODLine::Local;
-  if (od_control.od_force_local) return make_local_console();
-  // Drop-file hook: read the BBS's drop file here (it names the caller and the line) and return the
-  // transport for od_control.od_line. Until drop files are read, every session is a local one.
-  return make_local_console();
-}
-
 Charset choose_charset(const Transport& transport) {
   switch (od_control.od_charset) {
     case ODCharset::Cp437: return Charset::Cp437;
@@ -344,8 +349,10 @@ void open_default_session() {
     delete startup_session;
     startup_session = nullptr;
   }
-  if (od_control.od_door_dir[0] != 0 && chdir(od_control.od_door_dir) != 0) {
-    log_line("Cannot change to the door directory");
+  if (od_control.od_door_dir[0] != 0) {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) start_dir = here;
+    if (chdir(od_control.od_door_dir) != 0) log_line("Cannot change to the door directory");
   }
   if (is_local && od_control.user_name[0] == 0) ask_local_user_name(*opened);
   char line_text[96];

@@ -34,6 +34,8 @@ inline constexpr int kErrorlevelTimeLimit = 3;
 inline constexpr int kErrorlevelInactivity = 4;
 // Longest single wait, so that a signal arriving just before poll() is seen within this time.
 inline constexpr std::int64_t kMaxWaitMs = 1000;
+// How long before the caller's time runs out the kit warns on the bottom row.
+inline constexpr std::int64_t kTimeWarningMs = 2 * 60000;
 
 class Session {
  public:
@@ -85,6 +87,7 @@ class Session {
   bool is_ending_ = false;
   bool has_ended_ = false;
   bool has_warned_inactive_ = false;
+  bool has_warned_time_ = false;
   std::int64_t start_ms_ = 0;
   std::int64_t last_key_ms_ = 0;
   std::int64_t decoder_ms_ = 0;

@@ -27,7 +27,7 @@ void restore_raw_terminal() {
   }
 }
 
-extern "C" void on_fatal_signal(int sig) {
+extern "C" void restore_then_die(int sig) {
   restore_raw_terminal();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -50,7 +50,7 @@ void make_raw(int fd) {
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
     g_raw_fd = fd;
     for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-      signal(sig, on_fatal_signal);
+      signal(sig, restore_then_die);
     }
   }
 }
