@@ -70,32 +70,36 @@ int count_deleted_horses(std::int32_t max_index) {
   return deleted;
 }
 
-// Copies every record of horse.dat that is not deleted into the open out file; returns the number
-// kept, or -1 after reporting a failure. Records past max_index (a horse added by another editor
-// meanwhile) are copied too rather than lost.
-std::int32_t copy_kept_horses(HorseData* record, std::FILE* out, std::int32_t max_index) {
+// What went wrong while horse.new was written: the FileError code and the file, code 0 for nothing.
+struct PackFailure {
+  int code = 0;
+  const char* file = nullptr;
+};
+
+// Copies every record of horse.dat that is not deleted into the open out file and counts them in
+// *kept. Records past max_index (a horse added by another editor meanwhile) are copied too rather
+// than lost. Reports nothing itself, so that the caller can remove horse.new first.
+PackFailure copy_kept_horses(HorseData* record, std::FILE* out, std::int32_t max_index,
+                             std::int32_t* kept) {
   std::int32_t read = 0;
-  std::int32_t kept = 0;
+  *kept = 0;
   while (std::fread(record, sizeof *record, 1, fp) == 1) {
     ++read;
     if (is_deleted_name(record->Name)) {
       continue;
     }
     if (std::fwrite(record, sizeof *record, 1, out) != 1) {
-      FileError(3, kPackFile, "PackHorseData");
-      return -1;
+      return {3, kPackFile};
     }
-    ++kept;
+    ++*kept;
   }
   if (read < max_index) {
-    FileError(4, kHorseFile, "PackHorseData");
-    return -1;
+    return {4, kHorseFile};
   }
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    FileError(3, kPackFile, "PackHorseData");
-    return -1;
+    return {3, kPackFile};
   }
-  return kept;
+  return {};
 }
 
 }  // namespace
@@ -168,11 +172,14 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
     FileError(5, kPackFile, "PackHorseData");
     return;
   }
-  const std::int32_t kept = copy_kept_horses(record, out, *max_index);
+  std::int32_t kept = 0;
+  const PackFailure failure = copy_kept_horses(record, out, *max_index, &kept);
   ExclusiveFileClose(out, out_handle);
   ExclusiveFileClose(fp, hFile);
-  if (kept < 0) {
+  // FileError ends the session, so horse.new goes before it is called.
+  if (failure.code != 0) {
     std::remove(kPackFile);
+    FileError(failure.code, failure.file, "PackHorseData");
     return;
   }
   // rename replaces horse.dat in one step; when it fails the old file is still whole.

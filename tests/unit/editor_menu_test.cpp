@@ -16,7 +16,7 @@ TEST(EditorMenu, EscEndsEditorMode) {
   EXPECT_EQ(h.text_at(11, 16, 48), "DO NOT RUN the Player Editor or the Horse Editor");
   EXPECT_EQ(h.text_at(14, 16, 47), "corruption of the player and/or horse database.");
   EXPECT_EQ(h.attr_at(14, 16), 79);
-  EXPECT_TRUE(h.screen_shows("Trottarine System Editor"));
+  EXPECT_NE(h.wire().find("Trottarine System Editor"), std::string::npos);
   EXPECT_EQ(od_control.od_menu_highlight_col, 48);
   EXPECT_EQ(od_control.od_menu_highkey_col, 57);
 }

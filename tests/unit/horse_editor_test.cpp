@@ -2,6 +2,9 @@
 // duplicate check) and its screen, driven through the harness.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -121,21 +124,30 @@ TEST(HorseEditor, PackToEmpty) {
   EXPECT_EQ(std::filesystem::file_size("horse.dat"), 0u);
 }
 
-// When horse.new cannot be written the pack is abandoned: horse.dat keeps every byte and horse.new
-// is gone.
+// When horse.new cannot be written (here: the process may not write files past 200 bytes) the pack
+// is abandoned: horse.dat keeps every byte and horse.new is gone.
 TEST(HorseEditor, FailedPackKeepsHorseFile) {
   test::Harness h;
   std::vector<HorseData> horses(5, horse("*DELETED*"));
   horses.push_back(horse("Keeper"));
+  horses.push_back(horse("Other"));
   write_records("horse.dat", horses);
   const std::string before = file_bytes("horse.dat");
-  std::filesystem::create_symlink("/dev/full", "horse.new");
-  std::int32_t count = 6;
+  std::int32_t count = 7;
   HorseData buffer{};
-  EXPECT_GT(h.run([&] { PackHorseData(&buffer, &count); }), 0);  // ended through FileError
-  EXPECT_EQ(count, 6);
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int code = h.run([&] { PackHorseData(&buffer, &count); });
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(count, 7);
   EXPECT_EQ(file_bytes("horse.dat"), before);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("horse.new")));
+  EXPECT_FALSE(std::filesystem::exists("horse.new"));
 }
 
 // Each released entry lowers its line's Used by one; entries are emptied even when the line cannot
@@ -406,4 +418,22 @@ TEST(HorseEditor, DeleteRaceHistory) {
   stored = read_records<HorseData>("horse.dat");
   EXPECT_EQ(stored[1].HorseHistory[0].RaceTime, 0);
   EXPECT_FALSE(std::filesystem::exists("topthree.dat"));
+}
+
+// ? shows the history under the factors and, pressed again, clears rows 12 to 21. The flag is
+// module-wide, so the test leaves it off as it found it.
+TEST(HorseEditor, HistoryToggle) {
+  test::Harness h;
+  HorseData raced = horse("Raced");
+  raced.HorseHistory[0] = race(0);
+  write_records("horse.dat", std::vector<HorseData>{raced});
+  write_records("topthree.dat", std::vector<TopThreeData>{line("Raced,Other,Third", 1)});
+  h.type("?");
+  h.type_when("Raced,Other,Third", "?Q");
+  EXPECT_EQ(h.run(HorseFile), -1);
+  EXPECT_NE(h.wire().find("25Dec96"), std::string::npos);
+  for (int row = 12; row <= 21; ++row) {
+    EXPECT_EQ(h.row_text(row), "") << row;
+  }
+  EXPECT_EQ(h.text_at(6, 18, 5), "Raced");
 }
