@@ -141,6 +141,8 @@ void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
   state->when.push_back({std::string(screen_text), std::string(bytes)});
 }
 void Harness::hang_up_at(std::int64_t at_ms) { state->transport->hang_up_at(at_ms); }
+void Harness::set_real_sleeps(bool on) { state->clock.set_real_sleeps(on); }
+
 void Harness::set_idle_limit_ms(std::int64_t limit_ms) {
   state->idle_limit_ms = limit_ms;
   state->transport->set_idle_limit_ms(limit_ms);

@@ -262,6 +262,7 @@ TEST_F(HorseHistoryTest, AResumedPayoffRecordsTheRaceOnce) {
 // So exactly the ten lines of the ten entries left must still be in use.
 TEST_F(HorseHistoryTest, TwoProcessesNeverLoseAnEntry) {
   constexpr std::uint32_t kRaces = 1000;
+  harness_->set_real_sleeps(true);  // each side really waits while the other holds the files
   write_horses(stable(3));
   std::vector<TopThreeData> lines(2 * kRaces);
   for (TopThreeData& line : lines) {
