@@ -120,6 +120,8 @@ void od_exit(int errorlevel, bool term_call);  // runs od_before_exit once, rest
 void od_kernel();                              // services line, carrier, time limit and keys once
 void od_sleep(std::int32_t milliseconds);      // sleeps while servicing the line; 0 yields once
 void od_set_statusline(int setting);           // 8 = no status line (the only setting used)
+// The kit's door configuration-file reader; main stores it in od_control.od_config_file.
+void od_read_config_file();
 
 // --- Output at the cursor in the current colour.
 void od_clr_scr();                             // clears the screen and homes the cursor

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-// One pass of every clock-running loop: slice, crowd bets, clock; returns the waiting key or 0.
+// One tick of the running clock: a slice at the clock speed, the crowd's bets due (show_odds 1 also
+// redraws the odds column), then the clock itself. Reads no key.
+void clock_running_tick(char show_odds);
+// One pass of every clock-running loop: the tick, then the waiting key or 0.
 char clock_running_pass(char show_odds);
 void ViewPause();  // waits for a key while the clock runs; returns at post time
 // A one-line field at (row, column) accepting up to max_length characters of valid_chars; ends on

@@ -14,3 +14,9 @@ void ChangeClockSpeed(char change);  // 1 doubles (up to 64), 0 halves (down to 
 std::uint8_t DisplayLineup(std::uint8_t race, std::uint8_t row, std::uint8_t column,
                            std::uint8_t jockey_column);
 char QuitFunction();           // asks to confirm quitting; 1 = yes
+
+// The odds board's 4-character text (plus NUL) for a horse holding win dollars of a win pool of
+// total_win dollars, e.g. " 7/1", " 8/5", "99/1".
+void odds_text(std::uint32_t total_win, std::uint32_t win, char* text);
+// Forgets when the clock was last updated, as at program start: the next update counts one second.
+void restart_post_time_clock();

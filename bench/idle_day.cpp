@@ -1,0 +1,100 @@
+// CPU used by a racing day that nobody plays: a local session runs the play loop from the first race's
+// set-up to the closing screen with no key typed, at clock speed 1, on the real clock. Prints the CPU
+// time (user + system) per minute of wall time. Usage: bench_idle_day [minutes] — with a limit, the
+// kit's inactivity time-out ends the day after that many minutes.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "door.h"
+#include "play_loop.h"
+#include "records.h"
+#include "state.h"
+
+namespace {
+
+constexpr int kHorses = 48;
+
+std::chrono::steady_clock::time_point started;
+
+void write_stable() {
+  std::FILE* file = std::fopen("horse.dat", "wb");
+  for (int n = 0; n < kHorses; ++n) {
+    HorseData horse{};
+    std::snprintf(horse.Name, sizeof horse.Name, "Idle Runner %02d", n);
+    horse.Factor_Speed = horse.Factor_Constitution = horse.Factor_Endurance = (n * 37) % 101;
+    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry = (n * 53) % 101;
+    std::fwrite(&horse, sizeof horse, 1, file);
+  }
+  std::fclose(file);
+  std::fclose(std::fopen("topthree.dat", "wb"));
+}
+
+// Three races of twelve horses each, no horse twice.
+void set_up_day() {
+  DayDat = {};
+  DayDat.ToPostTime = -1;
+  DayDat.AvailableCredit = 200;
+  for (int race = 0; race < 3; ++race) {
+    Lineup& lineup = DayDat.TodaysLineup[race];
+    lineup.RaceLength = static_cast<std::uint8_t>(race * 3);
+    lineup.TrackCondition = 2;
+    for (int slot = 0; slot < 12; ++slot) {
+      lineup.slot[slot] = race * 12 + slot;
+      lineup.jockey[slot] = static_cast<std::uint8_t>(slot);
+    }
+  }
+  PDat = {};
+  std::snprintf(PDat.Name, sizeof PDat.Name, "Idle Player");
+  PDat.CashOnHand = 1000.0;
+  PDat.NewbieHelp = 0xFF;  // no first-time help pages waiting for a key
+  record_number = 1;
+  const std::string cwd = std::filesystem::current_path().string();
+  std::snprintf(DayDatPath, sizeof DayDatPath, "%s/temp/1.dat", cwd.c_str());
+  std::snprintf(TicketPath, sizeof TicketPath, "%s/temp/1.bet", cwd.c_str());
+  std::filesystem::create_directories("temp");
+}
+
+void report() {
+  const double wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::fprintf(stderr,
+               "idle day: races completed %d, wall %.1f s, CPU %.3f s (user %ld.%06ld, sys %ld.%06ld)\n"
+               "CPU per minute of wall time: %.3f s (%.3f %% of one core)\n",
+               DayDat.RacesCompleted, wall_s, cpu_s, static_cast<long>(usage.ru_utime.tv_sec),
+               static_cast<long>(usage.ru_utime.tv_usec), static_cast<long>(usage.ru_stime.tv_sec),
+               static_cast<long>(usage.ru_stime.tv_usec), wall_s > 0 ? cpu_s * 60.0 / wall_s : 0.0,
+               wall_s > 0 ? cpu_s * 100.0 / wall_s : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int minutes = argc > 1 ? std::atoi(argv[1]) : 0;
+  const auto dir = std::filesystem::temp_directory_path() / "trott_idle_day";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  write_stable();
+  set_up_day();
+
+  od_control.od_force_local = true;
+  od_control.od_inactivity = minutes > 0 ? minutes * 60 : 0;
+  od_control.od_inactive_warning = 0;
+  od_control.od_before_exit = report;
+  std::snprintf(od_control.user_name, sizeof od_control.user_name, "Idle Player");
+  started = std::chrono::steady_clock::now();
+  od_init();
+  playloop();
+  od_exit(0, FALSE);  // the kit's exit calls report()
+  return 0;
+}

@@ -1,0 +1,385 @@
+// The door configuration file. parse_config turns the text into a DoorConfig line by line: a line ends
+// at CR, LF or ';' (the rest is a comment), its first word is the keyword (case ignored, only its first
+// 32 characters count), the rest is the value. Later lines win. Applying it to od_control is separate,
+// in two steps around the drop file, so that the reader itself stays a pure function.
+#include "config.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "text_fields.h"
+
+namespace door {
+namespace {
+
+constexpr std::size_t kLineMax = 256;       // characters of a line that count
+constexpr std::size_t kKeywordMax = 32;     // characters of a keyword that count
+constexpr std::size_t kFileMax = 1 << 20;   // a configuration file is never larger; the rest is ignored
+constexpr const char* kProgramName = "tt_dos";
+constexpr const char* kDefaultName = "door.cfg";
+
+enum class Keyword : std::uint8_t {
+  Node, BBSDir, DoorDir, LogFileName, DisableLogging, PagingHours, MaximumDoorTime, SysopName,
+  SystemName, SwappingDisable, SwappingDir, SwappingNoEMS, LockedBPS, SerialPort, CustomFileName,
+  CustomFileLine, InactivityTimeout, PageDuration, Colour, Personality, NoFossil, PortAddress, PortIRQ,
+  ReceiveBuffer, TransmitBuffer, LocalMode, NoFIFO, FIFOTriggerSize, DisableDTR, NoDTRDisable,
+  Charset, Telnet,
+};
+
+struct KeywordEntry {
+  const char* name;
+  Keyword keyword;
+  int weekday = 0;                           // PagingHours: 0 = Sunday
+  std::uint8_t ODControl::*colour = nullptr;  // Colour: the field it sets
+};
+
+const KeywordEntry kKeywords[] = {
+    {"Node", Keyword::Node},
+    {"BBSDir", Keyword::BBSDir},
+    {"DoorDir", Keyword::DoorDir},
+    {"LogFileName", Keyword::LogFileName},
+    {"DisableLogging", Keyword::DisableLogging},
+    {"SundayPagingHours", Keyword::PagingHours, 0},
+    {"MondayPagingHours", Keyword::PagingHours, 1},
+    {"TuesdayPagingHours", Keyword::PagingHours, 2},
+    {"WednesdayPagingHours", Keyword::PagingHours, 3},
+    {"ThursdayPagingHours", Keyword::PagingHours, 4},
+    {"FridayPagingHours", Keyword::PagingHours, 5},
+    {"SaturdayPagingHours", Keyword::PagingHours, 6},
+    {"MaximumDoorTime", Keyword::MaximumDoorTime},
+    {"SysopName", Keyword::SysopName},
+    {"SystemName", Keyword::SystemName},
+    {"SwappingDisable", Keyword::SwappingDisable},
+    {"SwappingDir", Keyword::SwappingDir},
+    {"SwappingNoEMS", Keyword::SwappingNoEMS},
+    {"LockedBPS", Keyword::LockedBPS},
+    {"SerialPort", Keyword::SerialPort},
+    {"CustomFileName", Keyword::CustomFileName},
+    {"CustomFileLine", Keyword::CustomFileLine},
+    {"InactivityTimeout", Keyword::InactivityTimeout},
+    {"PageDuration", Keyword::PageDuration},
+    {"ChatUserColour", Keyword::Colour, 0, &ODControl::od_chat_color2},
+    {"ChatSysopColour", Keyword::Colour, 0, &ODControl::od_chat_color1},
+    {"FileListTitleColour", Keyword::Colour, 0, &ODControl::od_list_title_col},
+    {"FileListNameColour", Keyword::Colour, 0, &ODControl::od_list_name_col},
+    {"FileListSizeColour", Keyword::Colour, 0, &ODControl::od_list_size_col},
+    {"FileListDescriptionColour", Keyword::Colour, 0, &ODControl::od_list_comment_col},
+    {"FileListOfflineColour", Keyword::Colour, 0, &ODControl::od_list_offline_col},
+    {"Personality", Keyword::Personality},
+    {"NoFossil", Keyword::NoFossil},
+    {"PortAddress", Keyword::PortAddress},
+    {"PortIRQ", Keyword::PortIRQ},
+    {"ReceiveBuffer", Keyword::ReceiveBuffer},
+    {"TransmitBuffer", Keyword::TransmitBuffer},
+    {"PagePromptColour", Keyword::Colour, 0, &ODControl::od_continue_col},
+    {"LocalMode", Keyword::LocalMode},
+    {"PopupMenuTitleColour", Keyword::Colour, 0, &ODControl::od_menu_title_col},
+    {"PopupMenuBorderColour", Keyword::Colour, 0, &ODControl::od_menu_border_col},
+    {"PopupMenuTextColour", Keyword::Colour, 0, &ODControl::od_menu_text_col},
+    {"PopupMenuKeyColour", Keyword::Colour, 0, &ODControl::od_menu_key_col},
+    {"PopupMenuHighlightColour", Keyword::Colour, 0, &ODControl::od_menu_highlight_col},
+    {"PopupMenuHighKeyColour", Keyword::Colour, 0, &ODControl::od_menu_highkey_col},
+    {"NoFIFO", Keyword::NoFIFO},
+    {"FIFOTriggerSize", Keyword::FIFOTriggerSize},
+    {"DisableDTR", Keyword::DisableDTR},
+    {"NoDTRDisable", Keyword::NoDTRDisable},
+    // Extensions of this kit.
+    {"Charset", Keyword::Charset},
+    {"Telnet", Keyword::Telnet},
+};
+
+constexpr const char* kCustomLineNames[] = {
+    "Ignore", "ComPort", "FossilPort", "ModemBPS", "LocalMode", "UserName", "UserFirstName",
+    "UserLastName", "Alias", "HoursLeft", "MinutesLeft", "SecondsLeft", "ANSI", "AVATAR",
+    "PagePausing", "ScreenLength", "ScreenClearing", "Security", "City", "Node", "SysopName",
+    "SysopFirstName", "SysopLastName", "SystemName", "RIP",
+};
+
+struct ColourWord {
+  const char* name;
+  std::uint8_t value;
+};
+constexpr ColourWord kColourWords[] = {
+    {"BLACK", 0}, {"BLUE", 1}, {"GREEN", 2}, {"CYAN", 3}, {"RED", 4}, {"MAGENTA", 5},
+    {"YELLOW", 6}, {"WHITE", 7}, {"BROWN", 6}, {"GREY", 7},
+};
+
+// Numbers are 16-bit settings; a larger value is held at the largest one rather than wrapped.
+int number16(std::string_view value) { return static_cast<int>(first_digits(value, 0xFFFF)); }
+
+unsigned hex_number(std::string_view value) {
+  unsigned result = 0;
+  std::size_t pos = 0;
+  auto hex_digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  while (pos < value.size() && hex_digit(value[pos]) < 0) {
+    ++pos;
+  }
+  for (; pos < value.size() && hex_digit(value[pos]) >= 0; ++pos) {
+    result = std::min(0xFFFFu, result * 16 + static_cast<unsigned>(hex_digit(value[pos])));
+  }
+  return result;
+}
+
+// One time of day as hours and optional minutes, in minutes after midnight.
+int time_of_day(std::string_view text) {
+  const auto parts = time_parts(text, 2);
+  const std::int64_t minutes = parts[0] * 60 + (parts.size() > 1 ? parts[1] : 0);
+  return static_cast<int>(std::min<std::int64_t>(minutes, std::numeric_limits<int>::max()));
+}
+
+PagingHours paging_hours(std::string_view value) {
+  const std::size_t split = value.find_first_of(" \t");
+  PagingHours hours;
+  hours.start_min = time_of_day(value.substr(0, split));
+  if (split != std::string_view::npos) {
+    hours.end_min = time_of_day(trim_blanks(value.substr(split)));
+  }
+  return hours;
+}
+
+// A trailing separator is dropped unless it follows a colon or is the whole path.
+std::string door_directory(std::string_view value) {
+  if (value.size() > 1 && (value.back() == '\\' || value.back() == '/') &&
+      value[value.size() - 2] != ':') {
+    value.remove_suffix(1);
+  }
+  return std::string(value);
+}
+
+std::optional<CustomLine> custom_line(std::string_view value) {
+  const std::string_view word = value.substr(0, value.find_first_of(" \t"));
+  for (std::size_t i = 0; i < std::size(kCustomLineNames); ++i) {
+    if (iequals(word, kCustomLineNames[i])) {
+      return static_cast<CustomLine>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ODCharset> charset(std::string_view value) {
+  if (iequals(value, "UTF8") || iequals(value, "UTF-8")) return ODCharset::Utf8;
+  if (iequals(value, "CP437") || iequals(value, "IBM437") || iequals(value, "437")) {
+    return ODCharset::Cp437;
+  }
+  if (iequals(value, "Auto")) return ODCharset::Auto;
+  return std::nullopt;
+}
+
+std::string limited(std::string_view value, std::size_t max_chars) {
+  return std::string(value.substr(0, max_chars));
+}
+
+// One keyword line; a flat switch over the keyword table's cases.
+void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view value) {
+  switch (entry.keyword) {
+    case Keyword::Node: config.node = number16(value); break;
+    case Keyword::BBSDir: config.bbs_dir = std::string(value); break;
+    case Keyword::DoorDir: config.door_dir = door_directory(value); break;
+    case Keyword::LogFileName: config.log_file_name = std::string(value); break;
+    case Keyword::DisableLogging: config.disable_logging = true; break;
+    case Keyword::PagingHours: config.paging_hours[entry.weekday] = paging_hours(value); break;
+    case Keyword::MaximumDoorTime: config.maximum_door_time = number16(value); break;
+    case Keyword::SysopName: config.sysop_name = limited(value, 39); break;
+    case Keyword::SystemName: config.system_name = limited(value, 39); break;
+    case Keyword::SwappingDisable: config.swapping_disable = true; break;
+    case Keyword::SwappingDir: config.swapping_dir = limited(value, 79); break;
+    case Keyword::SwappingNoEMS: config.swapping_noems = true; break;
+    case Keyword::LockedBPS:
+      config.locked_bps = static_cast<std::int32_t>(
+          first_digits(value, std::numeric_limits<std::int32_t>::max()));
+      break;
+    case Keyword::SerialPort: config.serial_port = number16(value); break;
+    case Keyword::CustomFileName: config.custom_file_name = std::string(value); break;
+    case Keyword::CustomFileLine:
+      if (const auto type = custom_line(value)) config.custom_lines.push_back(*type);
+      break;
+    case Keyword::InactivityTimeout: config.inactivity_timeout = number16(value); break;
+    case Keyword::PageDuration: config.page_duration = number16(value); break;
+    case Keyword::Colour: config.colours.emplace_back(entry.colour, parse_colour(value)); break;
+    case Keyword::Personality: config.personality = limited(value, 32); break;
+    case Keyword::NoFossil: config.no_fossil = true; break;
+    case Keyword::PortAddress: config.port_address = hex_number(value); break;
+    case Keyword::PortIRQ: config.port_irq = number16(value); break;
+    case Keyword::ReceiveBuffer: config.receive_buffer = number16(value); break;
+    case Keyword::TransmitBuffer: config.transmit_buffer = number16(value); break;
+    case Keyword::LocalMode: config.local_mode = true; break;
+    case Keyword::NoFIFO: config.no_fifo = true; break;
+    case Keyword::FIFOTriggerSize: config.fifo_trigger_size = number16(value); break;
+    case Keyword::DisableDTR: config.disable_dtr = limited(value, 39); break;
+    case Keyword::NoDTRDisable: break;
+    case Keyword::Charset:
+      if (const auto set = charset(value)) config.charset = *set;
+      break;
+    case Keyword::Telnet:
+      config.telnet = iequals(value, "Auto") ? TelnetMode::Auto
+                      : is_yes(value)        ? TelnetMode::On
+                                             : TelnetMode::Off;
+      break;
+  }
+}
+
+template <std::size_t N>
+void set_text(char (&field)[N], const std::optional<std::string>& value) {
+  if (value) {
+    copy_field(field, N, *value);
+  }
+}
+
+template <typename T, typename U>
+void set_value(T& field, const std::optional<U>& value) {
+  if (value) {
+    field = static_cast<T>(*value);
+  }
+}
+
+DoorConfig g_loaded;  // what the reader found at session open
+
+}  // namespace
+
+std::uint8_t parse_colour(std::string_view value) {
+  int foreground = 7;
+  int background = 0;
+  int names_seen = 0;
+  bool bright = false;
+  bool flashing = false;
+  while (!value.empty()) {
+    value = trim_blanks(value);
+    const std::string_view word = value.substr(0, value.find_first_of(" \t"));
+    value.remove_prefix(word.size());
+    if (iequals(word, "BRIGHT")) {
+      bright = true;
+    } else if (iequals(word, "FLASHING")) {
+      flashing = true;
+    }
+    for (const ColourWord& colour : kColourWords) {
+      if (iequals(word, colour.name)) {
+        (names_seen++ == 0 ? foreground : background) = colour.value;
+        break;
+      }
+    }
+  }
+  return static_cast<std::uint8_t>(foreground | (background & 7) << 4 | (bright ? 0x08 : 0) |
+                                   (flashing ? 0x80 : 0));
+}
+
+DoorConfig parse_config(std::string_view text) {
+  DoorConfig config;
+  for (std::string_view line : split_lines(text)) {
+    line = line.substr(0, kLineMax);
+    line = trim_blanks(line.substr(0, line.find(';')));
+    if (line.empty()) {
+      continue;
+    }
+    const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+    const std::string_view value = trim_blanks(line.substr(word.size()));
+    const std::string_view keyword = word.substr(0, kKeywordMax);
+    for (const KeywordEntry& entry : kKeywords) {
+      if (iequals(keyword, entry.name)) {
+        apply_line(config, entry, value);
+        break;
+      }
+    }
+  }
+  return config;
+}
+
+void apply_config_before_dropfile(const DoorConfig& config, ODControl& control) {
+  set_value(control.od_node, config.node);
+  set_text(control.info_path, config.bbs_dir);
+  set_text(control.od_door_dir, config.door_dir);
+  set_text(control.od_logfile_name, config.log_file_name);
+  control.od_logfile_disable |= config.disable_logging;
+  set_value(control.od_maxtime, config.maximum_door_time);
+  control.od_swapping_disable |= config.swapping_disable;
+  set_text(control.od_swapping_path, config.swapping_dir);
+  control.od_swapping_noems |= config.swapping_noems;
+  set_value(control.od_locked_bps, config.locked_bps);
+  set_value(control.od_serial_port, config.serial_port);
+  set_text(control.od_custom_file_name, config.custom_file_name);
+  set_text(control.od_personality, config.personality);
+  control.od_no_fossil |= config.no_fossil;
+  set_value(control.od_com_address, config.port_address);
+  set_value(control.od_com_irq, config.port_irq);
+  set_value(control.od_com_rx_buf, config.receive_buffer);
+  set_value(control.od_com_tx_buf, config.transmit_buffer);
+  control.od_force_local |= config.local_mode;
+  control.od_com_no_fifo |= config.no_fifo;
+  set_value(control.od_com_fifo_trigger, config.fifo_trigger_size);
+  set_text(control.od_disable_dtr, config.disable_dtr);
+  for (const auto& [field, attribute] : config.colours) {
+    control.*field = attribute;
+  }
+  set_value(control.od_charset, config.charset);
+}
+
+void apply_config_after_dropfile(const DoorConfig& config, ODControl& control, int weekday) {
+  if (weekday >= 0 && weekday < 7 && config.paging_hours[weekday]) {
+    control.od_pagestartmin = config.paging_hours[weekday]->start_min;
+    control.od_pageendmin = config.paging_hours[weekday]->end_min;
+  }
+  if (config.inactivity_timeout && *config.inactivity_timeout != 0) {
+    control.od_inactivity = *config.inactivity_timeout;
+  }
+  set_value(control.od_page_len, config.page_duration);
+  set_text(control.sysop_name, config.sysop_name);
+  set_text(control.system_name, config.system_name);
+}
+
+void apply_task_variable(const char* task, ODControl& control) {
+  if (task != nullptr && *task != '\0') {
+    control.od_node = number16(task);
+  }
+}
+
+std::optional<std::string> read_config_text(const char* path) {
+  auto read_file = [](const std::string& name) -> std::optional<std::string> {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+      return std::nullopt;
+    }
+    std::string text(kFileMax, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+  };
+  const std::string name(path);
+  if (auto text = read_file(name)) {
+    return text;
+  }
+  // A DOS path or a path into a directory that is not there: try the bare name here.
+  const std::size_t cut = name.find_last_of("\\:/");
+  if (cut != std::string::npos && cut + 1 < name.size()) {
+    return read_file(name.substr(cut + 1));
+  }
+  return std::nullopt;
+}
+
+void load_config_file(std::FILE* out) {
+  const bool named = od_control.od_config_filename != nullptr;
+  const auto text = read_config_text(named ? od_control.od_config_filename : kDefaultName);
+  if (!text) {
+    if (named) {
+      std::fprintf(out, "%s: %s\n", kProgramName, "Unable to access configuration file.");
+      std::fflush(out);
+      std::exit(0);
+    }
+    g_loaded = DoorConfig{};
+    return;
+  }
+  g_loaded = parse_config(*text);
+  apply_config_before_dropfile(g_loaded, od_control);
+}
+
+const DoorConfig& loaded_config() { return g_loaded; }
+
+}  // namespace door
+
+void od_read_config_file() { door::load_config_file(stdout); }

@@ -1,0 +1,390 @@
+// The race screen: the card, the odds column, the money line and the menu, with the post-time clock
+// that counts down while the player bets, reads the form, borrows or asks for help. DayDat.ToPostTime
+// drives each race: -1 not set up, 240 at set-up, counting down, 0 post time. A race found at 0 on
+// entry (a session that ended at or after post time) goes straight to the race, whose saved state is
+// left untouched here.
+#include "play_loop.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "bank.h"
+#include "betting_menu.h"
+#include "clock_input.h"
+#include "crowd.h"
+#include "day.h"
+#include "door.h"
+#include "help.h"
+#include "high_scores.h"
+#include "money_text.h"
+#include "race.h"
+#include "race_progress.h"
+#include "racing_form.h"
+#include "record_files.h"
+#include "results.h"
+#include "state.h"
+#include "tickets.h"
+#include "timing.h"
+#include "title_screens.h"
+
+namespace {
+
+constexpr std::int32_t kPostTimeStart = 240;
+constexpr int kTopClockSpeed = 64;
+
+// Calendar time of the clock's last update; 0 until the first update of the run.
+std::int64_t TimeOfLastUpdate = 0;
+
+// The race screen's two windows stay up for the whole race screen; they are let go when the next
+// screen clears over them.
+ODWindow* card_window = nullptr;
+ODWindow* menu_window = nullptr;
+
+void remove_window(ODWindow* window) {
+  if (window != nullptr) {
+    od_window_remove(window);
+  }
+}
+
+void let_go_race_screen_windows() {
+  remove_window(menu_window);
+  remove_window(card_window);
+  menu_window = nullptr;
+  card_window = nullptr;
+}
+
+// The debt gets a 10-column field; a longer text (only the player editor can store such debts) loses
+// its cents first and is shown as a row of '#' when even that does not fit.
+void fit_debt_text(char* text) {
+  constexpr std::size_t kField = 10;
+  if (std::strlen(text) <= kField) {
+    return;
+  }
+  if (char* point = std::strchr(text, '.'); point != nullptr) {
+    *point = '\0';
+  }
+  if (std::strlen(text) > kField) {
+    std::memset(text, '#', kField);
+    text[kField] = '\0';
+  }
+}
+
+void show_help_topics() {
+  Help("CURRENT RACE INFO", TRUE, 3, 3, 70, 17);
+  Help("JOCKEYS AND ODDS", TRUE, 40, 5, 70, 18);
+  Help("MONEY LINE", TRUE, 33, 19, 79, 23);
+  Help("MAIN MENU LEFT", TRUE, 29, 16, 60, 23);
+  Help("MAIN MENU RIGHT", TRUE, 2, 14, 31, 23);
+}
+
+void act_on_menu_key(char key) {
+  switch (key) {
+    case 'B':
+      BettingFunctions();
+      break;
+    case 'V':
+      ViewRacingForm();
+      break;
+    case 'H':
+      show_help_topics();
+      break;
+    case 'F':
+      ChangeClockSpeed(1);
+      if ((PDat.NewbieHelp & 0x08) == 0) {
+        Help("FIRST CLOCK", TRUE, 30, 1, 70, 7);
+        PDat.NewbieHelp |= 0x08;
+      }
+      break;
+    case '$':
+      GoToBank();
+      break;
+    case 'S':
+      ChangeClockSpeed(0);
+      break;
+    case 'Q':
+      Quit = QuitFunction();
+      break;
+    default:
+      break;
+  }
+}
+
+void set_up_race() {
+  DayDat.ToPostTime = kPostTimeStart;
+  SetHorsesInGate();
+  ClearBetMatrix();
+  RemoveTicketFile();
+  clear_race_progress();
+  SaveDayDat();
+}
+
+void betting_phase() {
+  while (Quit == 0 && DayDat.ToPostTime > 0) {
+    if ((PDat.NewbieHelp & 0x01) == 0) {
+      Help("FIRST HELP", TRUE, 10, 5, 60, 16);
+      PDat.NewbieHelp |= 0x01;
+    }
+    const char key = clock_running_pass(1);
+    act_on_menu_key(static_cast<char>(std::toupper(static_cast<unsigned char>(key))));
+  }
+}
+
+void run_race_at_post_time() {
+  od_set_attrib(0x4F);
+  od_draw_box(30, 12, 50, 14);
+  od_set_cursor(13, 32);
+  od_printf("IT'S POST TIME!!!");
+  TimedWait(4.0, TRUE);
+  RaceLoop(HorsesThisRace);
+  PayLoop(HorsesThisRace);
+  DayDat.ToPostTime = -1;
+  ++DayDat.RacesCompleted;
+}
+
+}  // namespace
+
+void playloop() {
+  while (DayDat.RacesCompleted < 3 && Quit == 0) {
+    od_set_attrib(0x0F);
+    od_disp_emu("\f", TRUE);
+    if (DayDat.ToPostTime < 0) {
+      set_up_race();
+    }
+    if (DayDat.RacesCompleted == 0) {
+      GetDailyDoubleInfo();
+    }
+    ClockSpeed = 1;
+    GetSpectatorPerceptionFactor(SpectatorPerceptionFactor, DayDat.RacesCompleted);
+    DisplayPlayMenu();
+    betting_phase();
+    if (Quit != 1) {
+      run_race_at_post_time();
+    }
+    SaveDayDat();
+    SavePlayerRecord(&PDat, &record_number);
+  }
+  let_go_race_screen_windows();
+  UpdateHighScores(PDat.CashOnHand - PDat.TotalDebt);
+  EndTitleScreen();
+}
+
+void DisplayPlayMenu() {
+  const Lineup& race = DayDat.TodaysLineup[DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2];
+  let_go_race_screen_windows();
+  od_disp_emu("\f", TRUE);
+  card_window = od_window_create(1, 1, 80, 17, " TROTTARINE ", 0x1E, 0x1F, 0x1E, 0);
+  od_set_attrib(0x1E);
+  od_set_cursor(2, 3);
+  od_printf("Race: %2d", DayDat.RacesCompleted + 1);
+  od_set_cursor(2, 14);
+  od_printf("Length: %s", sz_RaceLength[race.RaceLength & 7]);
+  od_set_cursor(2, 38);
+  od_printf("Conditions: %s", sz_TrackCondition[race.TrackCondition & 3]);
+  od_set_cursor(2, 60);
+  od_printf("To Post Time: 00:00");
+  od_set_cursor(4, 3);
+  od_printf("[Name of Horse]");
+  od_set_cursor(4, 52);
+  od_printf("[Jockey]");
+  od_set_cursor(4, 71);
+  od_printf("[Odds]");
+
+  od_set_attrib(0x0A);
+  od_set_cursor(18, 1);
+  od_printf("Cash:");
+  od_set_cursor(18, 30);
+  od_printf("Debt:");
+  od_set_cursor(18, 47);
+  od_printf("Net Worth:");
+  UpdateMoneyDisplay();
+
+  menu_window = od_window_create(1, 19, 80, 23, " MAIN MENU ", 0x3F, 0x3F, 0x3F, 0);
+  od_set_attrib(0x3E);
+  od_set_cursor(20, 2);
+  od_printf("B) Betting Menu               V) View Racing Form           H) Help");
+  od_set_cursor(21, 2);
+  od_printf("F) Faster Post Time Clock     $) Visit the Bank");
+  od_set_cursor(22, 2);
+  od_printf("S) Slower Post Time Clock     Q) Quit");
+
+  od_set_attrib(0x1F);
+  HorsesThisRace = DisplayLineup(DayDat.RacesCompleted, 5, 2, 50);
+}
+
+void restart_post_time_clock() { TimeOfLastUpdate = 0; }
+
+void UpdatePostTime() {
+  const std::int64_t now_s = door::calendar_now_s();
+  if (TimeOfLastUpdate == 0 || DayDat.ToPostTime >= kPostTimeStart) {
+    --DayDat.ToPostTime;
+  } else {
+    // A clock set back must not wind the post time up again.
+    const std::int64_t elapsed_s = now_s > TimeOfLastUpdate ? now_s - TimeOfLastUpdate : 0;
+    const std::int64_t charged = elapsed_s * ClockSpeed;
+    DayDat.ToPostTime = charged >= DayDat.ToPostTime
+                            ? 0
+                            : DayDat.ToPostTime - static_cast<std::int32_t>(charged);
+    od_set_attrib(0x1F);
+    od_set_cursor(2, 74);
+    od_printf("%02ld:%02ld", static_cast<long>(DayDat.ToPostTime / 60),
+              static_cast<long>(DayDat.ToPostTime % 60));
+  }
+  TimeOfLastUpdate = now_s;
+}
+
+void odds_text(std::uint32_t total_win, std::uint32_t win, char* text) {
+  float x = 100.0F;
+  if (win > 0) {
+    // The track keeps 17 percent; the odds to 1 are kept to hundredths.
+    const float net_pool = static_cast<float>(total_win - total_win * 0.17);
+    x = (net_pool - static_cast<float>(win)) / static_cast<float>(win);
+    x = static_cast<float>(static_cast<std::int64_t>(x * 100.0F)) / 100.0F;
+  }
+  int to = 1;
+  int odds = 99;
+  if (x > 99.0F) {
+    odds = 99;
+  } else if (x >= 5.0F) {
+    odds = static_cast<int>(x);
+  } else if (x >= 2.0F) {
+    const int halves = static_cast<int>(2.0F * x);
+    odds = halves % 2 == 1 ? halves : static_cast<int>(x);
+    to = halves % 2 == 1 ? 2 : 1;
+  } else {
+    const int fifths = static_cast<int>(5.0F * x);
+    if (fifths % 5 > 0) {
+      odds = fifths;
+      to = 5;
+    } else if (x < 1.0F) {
+      odds = 1;
+      to = 5;
+    } else {
+      odds = static_cast<int>(x);
+    }
+  }
+  char wide[24];
+  std::snprintf(wide, sizeof wide, "%2d/%d", odds, to);
+  std::memcpy(text, wide, 5);
+  text[4] = '\0';
+}
+
+void UpdateOddsDisplay() {
+  od_set_attrib(0x1F);
+  const int horses = HorsesThisRace < 12 ? HorsesThisRace : 12;
+  for (int slot = 0; slot < horses; ++slot) {
+    char text[5];
+    odds_text(DayDat.TotalBets_Win, DayDat.Win[slot], text);
+    od_set_cursor(5 + slot, 72);
+    od_printf("%s", text);
+  }
+}
+
+void UpdateMoneyDisplay() {
+  const double net_worth = PDat.CashOnHand - PDat.TotalDebt;
+  char cash[23] = "";
+  char debt[23] = "";
+  char worth[23] = "";
+  ascMoney(cash, PDat.CashOnHand, 21, 0);
+  ascMoney(debt, PDat.TotalDebt, 9, 0);
+  ascMoney(worth, net_worth, 21, 0);
+  fit_debt_text(debt);
+  od_set_attrib(0x0F);
+  od_set_cursor(18, 7);
+  od_printf("%-22s", cash);
+  od_set_cursor(18, 36);
+  od_printf("%-10s", debt);
+  od_set_cursor(18, 58);
+  od_printf("%-22s", worth);
+  UpdateHighScores(net_worth);
+}
+
+void SetHorsesInGate() {
+  DayDat.FinishCounter = 0;
+  DayDat.Lengths = 0;
+  const std::uint8_t length = DayDat.TodaysLineup[DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2]
+                                  .RaceLength;
+  for (int s = 0; s < 12; ++s) {
+    screen_cell& cell = DayDat.CurrentCell[s];
+    std::int8_t order = -1;
+    switch (length) {
+      case 3:
+        cell = {20, static_cast<std::int8_t>(28 + s)};
+        order = 0;
+        break;
+      case 4:
+        cell = {static_cast<std::int8_t>(12 + s), 13};
+        break;
+      case 5:
+        cell = {static_cast<std::int8_t>(12 + s), 9};
+        break;
+      case 6:
+        cell = {static_cast<std::int8_t>(12 + s), 5};
+        break;
+      case 7:
+        cell = {static_cast<std::int8_t>(12 + s), 1};
+        break;
+      default:  // 0, 1, 2: the short races start across the right-hand turn
+        cell = {16, static_cast<std::int8_t>(28 + s)};
+        order = 0;
+        break;
+    }
+    DayDat.FinishOrder[s] = order;
+    DayDat.RunStroke[s] = 0;
+  }
+}
+
+void ChangeClockSpeed(char change) {
+  if (change == 1 && ClockSpeed < kTopClockSpeed) {
+    ClockSpeed *= 2;
+  } else if (change == 0 && ClockSpeed > 1) {
+    ClockSpeed /= 2;
+  }
+}
+
+std::uint8_t DisplayLineup(std::uint8_t race, std::uint8_t row, std::uint8_t column,
+                           std::uint8_t jockey_column) {
+  if (race > 2) {
+    return 0;
+  }
+  const Lineup& lineup = DayDat.TodaysLineup[race];
+  std::uint8_t slot = 0;
+  while (slot < 12 && lineup.slot[slot] != -1) {
+    std::int32_t record = lineup.slot[slot];
+    GetHorseRecord(&Horse[slot], &record);
+    od_set_cursor(row + slot, column);
+    od_printf("%2d) %.31s", slot + 1, Horse[slot].Name);
+    if (!od_control.od_force_local) {
+      slice(1);
+    }
+    if (column < jockey_column - 36 && lineup.jockey[slot] < 20) {
+      od_set_cursor(row + slot, jockey_column);
+      od_printf("%s", Jockeys[lineup.jockey[slot]]);
+    }
+    ++slot;
+  }
+  return slot;
+}
+
+char QuitFunction() {
+  ODWindow* window = od_window_create(28, 16, 52, 19, "", 0x4F, 0x4F, 0x4F, 0);
+  od_set_attrib(0x4F);
+  od_set_cursor(17, 29);
+  od_printf("Are you sure you want");
+  od_set_cursor(18, 29);
+  od_printf("to Quit for now (Y/N)?");
+  while (DayDat.ToPostTime > 0) {
+    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(clock_running_pass(1))));
+    if (key == 'Y') {
+      remove_window(window);
+      return 1;
+    }
+    if (key == 'N') {
+      remove_window(window);
+      return 0;
+    }
+  }
+  remove_window(window);
+  return 0;
+}

@@ -1,0 +1,129 @@
+// What each kind of ticket wins against one race's results, winning and losing.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "records.h"
+#include "ticket_payoff.h"
+
+namespace {
+
+// Horse 3 won, horse 5 second, horse 1 third; horse 7 won the day's first race.
+BetPayoffs results() {
+  BetPayoffs p{};
+  p.First = 2;
+  p.Second = 4;
+  p.Third = 0;
+  p.First_Win = 16.60f;
+  p.First_Place = 7.20f;
+  p.First_Show = 4.40f;
+  p.Second_Place = 5.00f;
+  p.Second_Show = 3.80f;
+  p.Third_Show = 2.60f;
+  p.Quinella = 31.40f;
+  p.Exacta = 58.00f;
+  p.Trifecta = 412.80f;
+  p.DailyDouble = 97.20f;
+  return p;
+}
+constexpr std::int32_t kDailyDoubleRace1 = 6;
+
+Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
+           std::initializer_list<int> seconds, std::initializer_list<int> thirds) {
+  Bet bet{};
+  bet.Type = type;
+  bet.BaseAmount = base;
+  bet.FirstHorse = first;
+  for (int s : seconds) bet.SecondHorse[s] = 1;
+  for (int t : thirds) bet.ThirdHorse[t] = 1;
+  return bet;
+}
+
+const char kLoser[] = "Sorry, this ticket was not a winner.";
+
+struct Case {
+  const char* name;
+  Bet bet;
+  double amount;
+  const char* line0;
+  const char* line1;
+  const char* line2;
+};
+
+}  // namespace
+
+TEST(TicketPayoff, EveryKindWinningAndLosing) {
+  const Case cases[] = {
+      {"win", ticket(0, 5, 2, {}, {}), 41.50, "$5 Win on Horse 3 pays $41.50", "", ""},
+      {"win on the second", ticket(0, 5, 4, {}, {}), 0, kLoser, "", ""},
+      {"place on the second", ticket(1, 2, 4, {}, {}), 5.00, "$2 Place on Horse 5 pays $5.00", "",
+       ""},
+      {"place on the third", ticket(1, 2, 0, {}, {}), 0, kLoser, "", ""},
+      {"show on the third", ticket(2, 4, 0, {}, {}), 5.20, "$4 Show on Horse 1 pays $5.20", "", ""},
+      {"show on the fourth", ticket(2, 4, 5, {}, {}), 0, kLoser, "", ""},
+      {"across the board on the winner", ticket(3, 2, 2, {}, {}), 16.60 + 7.20 + 4.40,
+       "$2 Win on Horse 3 pays $16.60", "$2 Place on Horse 3 pays $7.20",
+       "$2 Show on Horse 3 pays $4.40"},
+      {"across the board on the second", ticket(3, 2, 4, {}, {}), 8.80,
+       "$2 Place on Horse 5 pays $5.00", "$2 Show on Horse 5 pays $3.80", ""},
+      {"across the board on the third", ticket(3, 2, 0, {}, {}), 2.60,
+       "$2 Show on Horse 1 pays $2.60", "", ""},
+      {"across the board on the fourth", ticket(3, 2, 7, {}, {}), 0, kLoser, "", ""},
+      {"quinella in reverse order", ticket(4, 2, 4, {2}, {}), 31.40,
+       "$2 Quinella (3 - 5) pays $31.40", "", ""},
+      {"quinella with the third", ticket(4, 2, 2, {0}, {}), 0, kLoser, "", ""},
+      {"exacta", ticket(5, 10, 2, {4}, {}), 290.00, "$10 Exacta (3 - 5) pays $290.00", "", ""},
+      {"exacta reversed", ticket(5, 10, 4, {2}, {}), 0, kLoser, "", ""},
+      {"exacta box named in reverse", ticket(6, 2, 4, {2}, {}), 58.00,
+       "$2 Exacta (3 - 5) pays $58.00", "", ""},
+      {"exacta box with the third", ticket(6, 2, 2, {0}, {}), 0, kLoser, "", ""},
+      {"trifecta", ticket(7, 1, 2, {4}, {0}), 206.40, "$1 Trifecta (3 - 5 - 1) pays $206.40", "",
+       ""},
+      {"trifecta second and third swapped", ticket(7, 1, 2, {0}, {4}), 0, kLoser, "", ""},
+      {"daily double", ticket(8, 2, 6, {2}, {}), 97.20, "$2 Daily Double (7 - 3) pays $97.20", "",
+       ""},
+      {"daily double on the second", ticket(8, 2, 6, {4}, {}), 0, kLoser, "", ""},
+      {"quinella wheel", ticket(9, 2, 2, {1, 4, 7}, {}), 31.40, "$2 Quinella (3 - 5) pays $31.40",
+       "", ""},
+      {"quinella wheel missing the second", ticket(9, 2, 2, {1, 7}, {}), 0, kLoser, "", ""},
+      {"exacta wheel", ticket(10, 4, 2, {4, 5}, {}), 116.00, "$4 Exacta (3 - 5) pays $116.00", "",
+       ""},
+      {"exacta wheel on the second", ticket(10, 4, 4, {2, 5}, {}), 0, kLoser, "", ""},
+      // Several seconds and thirds: paid once.
+      {"trifecta wheel", ticket(11, 2, 2, {3, 4}, {0, 3}), 412.80,
+       "$2 Trifecta (3 - 5 - 1) pays $412.80", "", ""},
+      {"trifecta wheel with the order wrong", ticket(11, 2, 2, {0, 3}, {4}), 0, kLoser, "", ""},
+      {"daily double wheel", ticket(12, 6, 6, {1, 2}, {}), 291.60,
+       "$6 Daily Double (7 - 3) pays $291.60", "", ""},
+      {"daily double wheel on another first leg", ticket(12, 6, 5, {2}, {}), 0, kLoser, "", ""},
+      // Not a kind of bet (a damaged ticket file): nothing.
+      {"unknown kind", ticket(13, 2, 2, {4}, {0}), 0, kLoser, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settlement s = settle_ticket(c.bet, results(), kDailyDoubleRace1);
+    EXPECT_NEAR(s.amount, c.amount, 1e-4);
+    EXPECT_EQ(s.lines[0], c.line0);
+    EXPECT_EQ(s.lines[1], c.line1);
+    EXPECT_EQ(s.lines[2], c.line2);
+  }
+}
+
+TEST(TicketPayoff, ExactaBoxPaysOnEitherOrder) {
+  BetPayoffs p = results();
+  const Bet box = ticket(6, 2, 1, {4}, {});  // horses 2 and 5
+  for (auto [first, second] : {std::pair{1, 4}, std::pair{4, 1}}) {
+    p.First = first;
+    p.Second = second;
+    EXPECT_NEAR(settle_ticket(box, p, kDailyDoubleRace1).amount, 58.00, 1e-4);
+  }
+}
+
+TEST(TicketPayoff, MarksOutsideTheFieldAndBadSlotsAreHarmless) {
+  BetPayoffs p = results();
+  p.Second = 40;  // never a slot: nothing may match or be read outside the marks
+  const Bet exacta = ticket(5, 2, 2, {4, 11}, {});
+  EXPECT_EQ(settle_ticket(exacta, p, kDailyDoubleRace1).amount, 0);
+  EXPECT_EQ(settle_ticket(ticket(8, 2, 6, {2}, {}), results(), -1).amount, 0);
+}
