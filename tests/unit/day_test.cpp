@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "data_files.h"
 #include "door.h"
 #include "file_time.h"
 #include "player_file.h"
@@ -268,25 +269,10 @@ TEST(Day, KilledSaveLeavesTheOldOrTheNewDay) {
   DayDat = a;
   h.run([] { SaveDayDat(); });
   for (int round = 0; round < 12; ++round) {
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      for (int k = 0;; ++k) {
-        DayDat = k % 2 == 0 ? b : a;
-        h.run([] { SaveDayDat(); });
-        if (k == round) {
-          const char byte = 1;
-          (void)!write(progress[1], &byte, 1);
-        }
-      }
-    }
-    char byte = 0;
-    ASSERT_EQ(read(progress[0], &byte, 1), 1);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(progress[0]);
-    close(progress[1]);
+    test::kill_while_saving(round, [&](int k) {
+      DayDat = k % 2 == 0 ? b : a;
+      h.run([] { SaveDayDat(); });
+    });
     ASSERT_EQ(day_file_size(), sizeof(DayData)) << "round " << round;
     DayData stored{};
     std::FILE* in = std::fopen("temp/1.dat", "rb");

@@ -3,31 +3,20 @@
 #include "high_scores.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "file_time.h"
 #include "state.h"
 #include "support/harness.h"
 
 namespace {
 
-std::string file_bytes(const char* name) {
-  std::string bytes;
-  if (std::FILE* in = std::fopen(name, "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-    std::fclose(in);
-  }
-  return bytes;
-}
+using test::file_bytes;
 
 std::vector<hscore> scores() {
   const std::string bytes = file_bytes("highscor.dat");
@@ -141,19 +130,10 @@ TEST(HighScores, AListThatCannotBeHeldIsLeftAlone) {
   test::Harness h;
   write_scores({entry("Keep", 700.0, h.calendar_time()), hscore{}, entry("Keep", 700.0, h.calendar_time())});
   const std::string before = file_bytes("highscor.dat");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    const int fd = ::open("highscor.dat", O_RDONLY);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
-    pause();
+  {
+    test::Holder holder("highscor.dat", test::Release::Never);
+    update(h, "Intruder", 5000.0);
   }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  update(h, "Intruder", 5000.0);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
   EXPECT_EQ(file_bytes("highscor.dat"), before);
 }
 
@@ -161,21 +141,7 @@ TEST(HighScores, KilledUpdateLeavesAWholeList) {
   test::Harness h;
   update(h, "Racer", 100.0);
   for (int round = 0; round < 10; ++round) {
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      for (int k = 0;; ++k) {
-        h.run([k] { UpdateHighScores(k % 2 == 0 ? 200.0 : 100.0); });
-        if (k == round) (void)!write(progress[1], "x", 1);
-      }
-    }
-    char byte = 0;
-    ASSERT_EQ(read(progress[0], &byte, 1), 1);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(progress[0]);
-    close(progress[1]);
+    test::kill_while_saving(round, [&h](int k) { h.run([k] { UpdateHighScores(k % 2 == 0 ? 200.0 : 100.0); }); });
     const auto list = scores();
     ASSERT_EQ(file_bytes("highscor.dat").size(), 3 * sizeof(hscore)) << "round " << round;
     EXPECT_STREQ(list[2].Name, "Racer");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "r250.h"
 #include "support/harness.h"
 
@@ -62,15 +63,7 @@ std::vector<std::string> player_names() {
   return names;
 }
 
-std::string file_bytes(const char* name) {
-  std::string bytes;
-  if (std::FILE* in = std::fopen(name, "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-    std::fclose(in);
-  }
-  return bytes;
-}
+using test::file_bytes;
 
 }  // namespace
 
