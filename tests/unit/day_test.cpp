@@ -13,9 +13,11 @@
 #include <set>
 #include <string>
 
+#include "data_files.h"
 #include "door.h"
 #include "file_time.h"
 #include "player_file.h"
+#include "record_files.h"
 #include "r250.h"
 #include "state.h"
 #include "support/harness.h"
@@ -206,15 +208,17 @@ TEST(Day, TooFewHorsesEndsWithCodeOneAndKeepsTheLastPlayedTime) {
   std::snprintf(od_control.user_name, sizeof od_control.user_name, "Day Tester");
   h.run([] { ProcessPlayerDat(); });
   const std::int32_t before = PDat.LastTimePlayed;
-  h.type_when("Press any key to exit", "x");
+  h.type_when("Please notify the System Operator.", "x");
   reset_day_state();
   EXPECT_EQ(h.run([] {
               NewWeekTest();
               NewDayTest();
             }),
             1);
-  EXPECT_TRUE(h.screen_shows("You need at least 36 horses in the Horse File to begin racing.")) << h.screen_dump();
-  EXPECT_TRUE(h.screen_shows("Please notify the System Operator.  Press any key to exit")) << h.screen_dump();
+  // The lines end with a bare line feed, so the second starts where the first ended and both wrap.
+  EXPECT_TRUE(h.screen_shows("You need at least 36 horses in th")) << h.screen_dump();
+  EXPECT_TRUE(h.screen_shows("e Horse File to begin racing.")) << h.screen_dump();
+  EXPECT_TRUE(h.screen_shows("Please notify the System Operator.  Press any key t")) << h.screen_dump();
   EXPECT_EQ(PDat.LastTimePlayed, before);
   EXPECT_FALSE(day_is_established());
   EXPECT_EQ(day_file_size(), 0u) << "no day file with a card that was never drawn";
@@ -265,25 +269,10 @@ TEST(Day, KilledSaveLeavesTheOldOrTheNewDay) {
   DayDat = a;
   h.run([] { SaveDayDat(); });
   for (int round = 0; round < 12; ++round) {
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      for (int k = 0;; ++k) {
-        DayDat = k % 2 == 0 ? b : a;
-        h.run([] { SaveDayDat(); });
-        if (k == round) {
-          const char byte = 1;
-          (void)!write(progress[1], &byte, 1);
-        }
-      }
-    }
-    char byte = 0;
-    ASSERT_EQ(read(progress[0], &byte, 1), 1);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(progress[0]);
-    close(progress[1]);
+    test::kill_while_saving(round, [&](int k) {
+      DayDat = k % 2 == 0 ? b : a;
+      h.run([] { SaveDayDat(); });
+    });
     ASSERT_EQ(day_file_size(), sizeof(DayData)) << "round " << round;
     DayData stored{};
     std::FILE* in = std::fopen("temp/1.dat", "rb");

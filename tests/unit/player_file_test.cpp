@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data_files.h"
 #include "door.h"
 #include "file_time.h"
 #include "state.h"
@@ -18,15 +19,7 @@
 
 namespace {
 
-std::string file_bytes(const char* name) {
-  std::string bytes;
-  if (std::FILE* in = std::fopen(name, "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-    std::fclose(in);
-  }
-  return bytes;
-}
+using test::file_bytes;
 
 PlayerData stored(std::uint32_t number) {
   PlayerData record{};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "r250.h"
 #include "support/harness.h"
 
@@ -19,7 +20,7 @@ void write_horses(const std::vector<std::string>& names) {
   std::FILE* out = std::fopen("horse.dat", "wb");
   for (std::size_t k = 0; k < names.size(); ++k) {
     HorseData horse{};
-    std::strncpy(horse.Name, names[k].c_str(), sizeof horse.Name);  // a 32-character name has no terminator
+    std::memcpy(horse.Name, names[k].data(), std::min(names[k].size(), sizeof horse.Name));  // 32 long: no terminator
     horse.Factor_Speed = static_cast<std::int32_t>(k);              // follows the record through the sort
     std::fwrite(&horse, sizeof horse, 1, out);
   }
@@ -33,7 +34,7 @@ void write_players(const std::vector<std::string>& names) {
   std::fwrite(&header, sizeof header, 1, out);
   for (std::size_t k = 0; k < names.size(); ++k) {
     PlayerData player{};
-    std::strncpy(player.Name, names[k].c_str(), sizeof player.Name);
+    std::memcpy(player.Name, names[k].data(), std::min(names[k].size(), sizeof player.Name));
     player.CashOnHand = static_cast<double>(k);
     std::fwrite(&player, sizeof player, 1, out);
   }
@@ -62,15 +63,7 @@ std::vector<std::string> player_names() {
   return names;
 }
 
-std::string file_bytes(const char* name) {
-  std::string bytes;
-  if (std::FILE* in = std::fopen(name, "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
-    std::fclose(in);
-  }
-  return bytes;
-}
+using test::file_bytes;
 
 }  // namespace
 

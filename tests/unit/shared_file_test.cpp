@@ -5,35 +5,23 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "data_files.h"
 #include "door.h"
 #include "support/harness.h"
 #include "timing.h"
 
 namespace {
 
-void write_file(const char* name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
+using test::write_file;
 
-std::string read_file(const char* name) {
-  std::string text;
-  if (std::FILE* in = std::fopen(name, "rb")) {
-    char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
-  }
-  return text;
-}
+std::string read_file(const char* name) { return test::file_bytes(name); }
 
 std::string read_stream(std::FILE* stream) {
   std::string text;
@@ -42,51 +30,6 @@ std::string read_stream(std::FILE* stream) {
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, n);
   return text;
 }
-
-// What the holder process does once it holds the file and the waiter has started opening it.
-enum class Release { Never, WhenOpened, ReplaceWhenOpened };
-
-// A second process that holds name with an exclusive lock. With WhenOpened it lets go as soon as the
-// waiter's open of the file shows up, so the waiter's first attempts find the file held; with
-// ReplaceWhenOpened it first renames a new file with other contents over the name.
-class Holder {
- public:
-  Holder(const char* name, Release release) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      const int fd = ::open(name, O_RDWR);
-      const int watch = inotify_init();
-      inotify_add_watch(watch, name, IN_OPEN);
-      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
-      if (release == Release::Never) {
-        pause();
-      }
-      char event[256];
-      if (read(watch, event, sizeof event) <= 0) _exit(1);
-      if (release == Release::ReplaceWhenOpened) {
-        write_file("replacement.tmp", "new contents");
-        std::filesystem::rename("replacement.tmp", name);
-      }
-      _exit(0);  // closing the descriptor lets go of the lock
-    }
-    close(ready[1]);
-    char byte = 0;
-    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the holder did not take the lock";
-    close(ready[0]);
-  }
-  ~Holder() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
 
 }  // namespace
 
@@ -147,7 +90,7 @@ TEST(SharedFile, MissingFileFailsAtOnce) {
 TEST(SharedFile, GivesUpAfterTwentySecondsHeld) {
   test::Harness h;
   write_file("held.dat", "old");
-  Holder holder("held.dat", Release::Never);
+  test::Holder holder("held.dat", test::Release::Never);
   for (const char* mode : {"rb", "wb", "ab"}) {
     const auto start_ms = h.now_ms();
     int handle = -1;
@@ -164,7 +107,7 @@ TEST(SharedFile, GivesUpAfterTwentySecondsHeld) {
 TEST(SharedFile, WaitsForTheHolderToLetGo) {
   test::Harness h;
   write_file("busy.dat", "contents");
-  Holder holder("busy.dat", Release::WhenOpened);
+  test::Holder holder("busy.dat", test::Release::WhenOpened);
   const auto start_ms = h.now_ms();
   int handle = -1;
   std::FILE* stream = nullptr;
@@ -179,7 +122,7 @@ TEST(SharedFile, WaitsForTheHolderToLetGo) {
 TEST(SharedFile, OpensTheNewFileWhenTheHeldOneWasReplaced) {
   test::Harness h;
   write_file("swap.dat", "old contents");
-  Holder holder("swap.dat", Release::ReplaceWhenOpened);
+  test::Holder holder("swap.dat", test::Release::ReplaceWhenOpened);
   int handle = -1;
   std::FILE* stream = nullptr;
   h.run([&] { stream = ExclusiveFileOpen("swap.dat", "rb", &handle); });
