@@ -105,7 +105,7 @@ void check_finish(std::uint8_t slot, int column) {
   }
 }
 
-// A race is fresh when it has not started in an earlier session: RaceLoop then gives it its start time.
+// True when an earlier session started this race: it goes on from DayDat and keeps its start time.
 bool race_is_resumed() { return current_race_progress().stage != RaceStage::None; }
 
 }  // namespace
