@@ -20,6 +20,7 @@
 #include "state.h"
 #include "support/harness.h"
 
+// Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,18 +117,18 @@ TEST_F(HorseHistoryTest, FirstRaceFillsEntryZeroAndCreatesTheLine) {
     const HorseData h = horse(10 + s);
     const HorseHistoricalData& e = h.HorseHistory[0];
     EXPECT_EQ(e.FinishOrder, kPlaces[static_cast<std::size_t>(s)]) << "slot " << s;
-    EXPECT_EQ(e.RaceTime, 850000000);
+    EXPECT_EQ(+e.RaceTime, 850000000);
     EXPECT_EQ(e.RaceLength, 5);
     EXPECT_EQ(e.TrackCondition, 1);
     EXPECT_EQ(e.Jockey, 19 - s);
-    EXPECT_EQ(e.TopThreeFinishers, 0u);
+    EXPECT_EQ(+e.TopThreeFinishers, 0u);
     // The winner carries the second horse's margin; everybody else his own.
     EXPECT_EQ(e.FinishLengths, s == 1 ? 1 : kMargins[static_cast<std::size_t>(s)]) << "slot " << s;
     for (int k = 1; k < 10; ++k) {
-      EXPECT_EQ(h.HorseHistory[k].RaceTime, 0) << "slot " << s << " entry " << k;
+      EXPECT_EQ(+h.HorseHistory[k].RaceTime, 0) << "slot " << s << " entry " << k;
     }
   }
-  EXPECT_EQ(horse(16).HorseHistory[0].RaceTime, 0) << "a horse not in the race is untouched";
+  EXPECT_EQ(+horse(16).HorseHistory[0].RaceTime, 0) << "a horse not in the race is untouched";
 }
 
 TEST_F(HorseHistoryTest, EleventhRaceDropsTheOldestAndFreesItsLine) {
@@ -155,9 +156,9 @@ TEST_F(HorseHistoryTest, EleventhRaceDropsTheOldestAndFreesItsLine) {
   EXPECT_EQ(after[2].Used, 0) << "six dropped entries released line 2";
   EXPECT_EQ(after[4].Used, 6);
   const HorseData h = horse(10);
-  EXPECT_EQ(h.HorseHistory[0].RaceTime, 850000000);
-  EXPECT_EQ(h.HorseHistory[1].RaceTime, 800000000);
-  EXPECT_EQ(h.HorseHistory[9].RaceTime, 800000000 - 8);
+  EXPECT_EQ(+h.HorseHistory[0].RaceTime, 850000000);
+  EXPECT_EQ(+h.HorseHistory[1].RaceTime, 800000000);
+  EXPECT_EQ(+h.HorseHistory[9].RaceTime, 800000000 - 8);
 
   finished_race(6, kPlaces, kMargins, 850000100);
   EXPECT_EQ(SaveTopThreeLine(), 2u) << "the first free line is reused before the file grows";
@@ -195,7 +196,7 @@ TEST_F(HorseHistoryTest, DamagedReferencesAreIgnored) {
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0].Used, 6) << "the first free line takes the new race";
   EXPECT_EQ(after[1].Used, 0) << "a count already at 0 does not wrap";
-  EXPECT_EQ(horse(10).HorseHistory[0].RaceTime, 850000000);
+  EXPECT_EQ(+horse(10).HorseHistory[0].RaceTime, 850000000);
 }
 
 TEST_F(HorseHistoryTest, UsableEntriesHaveEveryIndexInRange) {
@@ -242,8 +243,8 @@ TEST_F(HorseHistoryTest, AResumedPayoffRecordsTheRaceOnce) {
   EXPECT_EQ(current_race_progress().stage, RaceStage::Recorded);
   for (int s = 0; s < 6; ++s) {
     const HorseData h = horse(10 + s);
-    EXPECT_EQ(h.HorseHistory[0].RaceTime, 850000000) << "slot " << s;
-    EXPECT_EQ(h.HorseHistory[1].RaceTime, 0) << "slot " << s << " got the race twice";
+    EXPECT_EQ(+h.HorseHistory[0].RaceTime, 850000000) << "slot " << s;
+    EXPECT_EQ(+h.HorseHistory[1].RaceTime, 0) << "slot " << s << " got the race twice";
   }
 
   // The next race of the day is a different race: it is recorded.
@@ -252,8 +253,8 @@ TEST_F(HorseHistoryTest, AResumedPayoffRecordsTheRaceOnce) {
   DayDat.RaceTime = 850000500;
   EXPECT_EQ(current_race_progress().stage, RaceStage::None);
   SaveHorseHistory(6);
-  EXPECT_EQ(horse(10).HorseHistory[1].RaceTime, 850000000);
-  EXPECT_EQ(horse(10).HorseHistory[0].RaceTime, 850000500);
+  EXPECT_EQ(+horse(10).HorseHistory[1].RaceTime, 850000000);
+  EXPECT_EQ(+horse(10).HorseHistory[0].RaceTime, 850000500);
 }
 
 // Two processes add 1000 races each to the same horse at the same moment (they start together behind
@@ -299,8 +300,8 @@ TEST_F(HorseHistoryTest, TwoProcessesNeverLoseAnEntry) {
 
   std::vector<std::uint32_t> in_history;
   for (const HorseHistoricalData& e : horse(1).HorseHistory) {
-    ASSERT_NE(e.RaceTime, 0);
-    in_history.push_back(e.TopThreeFinishers);
+    ASSERT_NE(+e.RaceTime, 0);
+    in_history.push_back(+e.TopThreeFinishers);
   }
   std::sort(in_history.begin(), in_history.end());
   std::vector<std::uint32_t> still_used;

@@ -13,6 +13,7 @@
 #include "state.h"
 #include "track_map.h"
 
+// Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
 // The starting gate of each distance.
@@ -136,7 +137,7 @@ TEST(Race, BeatFactorsDrawsInTheGivenOrder) {
     Horse[3].Factor_Endurance = endurance;
     EXPECT_EQ(BeatFactors(3), expected.moves) << "seed " << seed;
     EXPECT_EQ(race_factor(3), expected.factor) << "seed " << seed;
-    EXPECT_EQ(Horse[3].Factor_Endurance, expected.endurance) << "seed " << seed;
+    EXPECT_EQ(+Horse[3].Factor_Endurance, expected.endurance) << "seed " << seed;
     EXPECT_EQ(r250(), next_word) << "seed " << seed << ": a draw too many or too few";
     bursts_seen += sudden_bursts() - bursts;
     losses_seen += sudden_losses() - losses;
@@ -180,7 +181,7 @@ TEST(Race, InitRaceFactorsFromSpeedConditionJockeyAndLuck) {
     for (int s = 0; s < 6; ++s) {
       EXPECT_EQ(race_factor(static_cast<std::uint8_t>(s)), expected[s])
           << "condition " << int(c.condition) << " slot " << s;
-      EXPECT_EQ(Horse[s].Factor_Endurance, 30 + 5 * s + 20);
+      EXPECT_EQ(+Horse[s].Factor_Endurance, 30 + 5 * s + 20);
     }
   }
 }
