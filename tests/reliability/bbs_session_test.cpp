@@ -2,6 +2,7 @@
 // the middle of betting, and eight nodes playing at once on one data directory.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,6 +152,24 @@ TEST_F(Reliability, DroppedLineWhileBettingEndsWithinASecondAndResumes) {
     ASSERT_TRUE(again.play_and_quit()) << again.screen_text();
   }
   EXPECT_EQ(player_names(), std::vector<std::string>{"Betty Better"});
+}
+
+// The sysop's tool writes the same bulletins as the end of a session, from highscor.dat alone.
+TEST_F(Reliability, BulletinToolRewritesTheBulletins) {
+  const std::string tool = std::string(TROTT_MAKE_BULLETIN) + " " + dir_.string() + " 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(tool.c_str())), 1);  // no highscor.dat yet
+  {
+    BbsCaller caller(dir_, "Hilda High", LineKind::Stdio, 1);
+    ASSERT_TRUE(caller.play_and_quit()) << caller.screen_text();
+  }
+  const std::string plain = read("highscor.asc");
+  const std::string ansi = read("highscor.ans");
+  ASSERT_NE(plain.find("Hilda High"), std::string::npos);
+  fs::remove(dir_ / "highscor.asc");
+  fs::remove(dir_ / "highscor.ans");
+  EXPECT_EQ(WEXITSTATUS(std::system(tool.c_str())), 0);
+  EXPECT_EQ(read("highscor.asc"), plain);
+  EXPECT_EQ(read("highscor.ans"), ansi);
 }
 
 // Eight nodes log in, play and quit over and over for a few seconds on one data directory.
