@@ -64,6 +64,7 @@ std::int64_t elapsed_ms(const struct timespec& since) {
 }  // namespace
 
 FdLine::FdLine(int in_fd, int out_fd, bool make_raw_mode) : in_fd_(in_fd), out_fd_(out_fd) {
+  signal(SIGPIPE, SIG_IGN);  // a caller who is gone shows as EPIPE on write, never kills us
   if (make_raw_mode) {
     make_raw(in_fd);
   }
