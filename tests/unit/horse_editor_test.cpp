@@ -17,6 +17,9 @@
 #include "records.h"
 #include "support/harness.h"
 
+// Fields of the packed records are compared as copies (unary +): gtest would bind a reference to a
+// misaligned field.
+
 namespace {
 
 HorseData horse(const char* name, std::int32_t speed = 50) {
@@ -163,14 +166,14 @@ TEST(HorseEditor, DeleteHorseHistoryReleasesLines) {
   record.HorseHistory[3] = race(17);
   EXPECT_EQ(h.run([&] { DeleteHorseHistory(&record); }), -1);
   for (const HorseHistoricalData& e : record.HorseHistory) {
-    EXPECT_EQ(e.RaceTime, 0);
-    EXPECT_EQ(e.TopThreeFinishers, 0u);
+    EXPECT_EQ(+e.RaceTime, 0);
+    EXPECT_EQ(+e.TopThreeFinishers, 0u);
   }
   const auto lines = read_records<TopThreeData>("topthree.dat");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].Used, 2);
-  EXPECT_EQ(lines[1].Used, 0);
-  EXPECT_EQ(lines[2].Used, 0);
+  EXPECT_EQ(+lines[0].Used, 2);
+  EXPECT_EQ(+lines[1].Used, 0);
+  EXPECT_EQ(+lines[2].Used, 0);
   EXPECT_STREQ(record.Name, "Runner");
 }
 
@@ -180,8 +183,8 @@ TEST(HorseEditor, DeleteHorseHistoryWithoutTopThreeFile) {
   record.HorseHistory[0] = race(0);
   record.HorseHistory[1] = race(4);
   EXPECT_EQ(h.run([&] { DeleteHorseHistory(&record); }), -1);
-  EXPECT_EQ(record.HorseHistory[0].RaceTime, 0);
-  EXPECT_EQ(record.HorseHistory[1].RaceTime, 0);
+  EXPECT_EQ(+record.HorseHistory[0].RaceTime, 0);
+  EXPECT_EQ(+record.HorseHistory[1].RaceTime, 0);
   EXPECT_FALSE(std::filesystem::exists("topthree.dat"));
 }
 
@@ -311,7 +314,7 @@ TEST(HorseEditor, AddHorses) {
       EXPECT_GE(factor, 0);
       EXPECT_LE(factor, 100);
     }
-    EXPECT_EQ(stored.HorseHistory[0].RaceTime, 0);
+    EXPECT_EQ(+stored.HorseHistory[0].RaceTime, 0);
   }
   EXPECT_EQ(h.text_at(6, 18, 6), "apple ");
   EXPECT_EQ(counter(h), "[1/2]   ");
@@ -358,8 +361,8 @@ TEST(HorseEditor, FactorAbove100EditedAgain) {
   EXPECT_EQ(h.run(HorseFile), -1);
   const auto stored = read_records<HorseData>("horse.dat");
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].Factor_Speed, 100);
-  EXPECT_EQ(stored[0].Factor_Constitution, 40);
+  EXPECT_EQ(+stored[0].Factor_Speed, 100);
+  EXPECT_EQ(+stored[0].Factor_Constitution, 40);
 }
 
 // A rename is stored and re-sorted, the screen following the horse; No brings back the stored values.
@@ -408,15 +411,15 @@ TEST(HorseEditor, DeleteRaceHistory) {
   h.type("!T" "!C" "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   auto stored = read_records<HorseData>("horse.dat");
-  EXPECT_EQ(stored[0].HorseHistory[0].RaceTime, 0);
-  EXPECT_EQ(stored[1].HorseHistory[0].RaceTime, 851472000);
-  EXPECT_EQ(read_records<TopThreeData>("topthree.dat")[0].Used, 1);
+  EXPECT_EQ(+stored[0].HorseHistory[0].RaceTime, 0);
+  EXPECT_EQ(+stored[1].HorseHistory[0].RaceTime, 851472000);
+  EXPECT_EQ(+read_records<TopThreeData>("topthree.dat")[0].Used, 1);
 
   h.new_session();
   h.type("!A" "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   stored = read_records<HorseData>("horse.dat");
-  EXPECT_EQ(stored[1].HorseHistory[0].RaceTime, 0);
+  EXPECT_EQ(+stored[1].HorseHistory[0].RaceTime, 0);
   EXPECT_FALSE(std::filesystem::exists("topthree.dat"));
 }
 

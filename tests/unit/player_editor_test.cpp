@@ -16,6 +16,9 @@
 #include "records.h"
 #include "support/harness.h"
 
+// Fields of the packed records are compared as copies (unary +): gtest would bind a reference to a
+// misaligned field.
+
 namespace {
 
 PlayerData player(const char* name, double cash = 1000.0, double debt = 0.0) {
@@ -199,10 +202,10 @@ TEST(PlayerEditor, EditMoneyAndDate) {
   EXPECT_EQ(h.run(PlayerFile), -1);
   const auto stored = read_players();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_DOUBLE_EQ(stored[1].CashOnHand, 2500.75);
-  EXPECT_DOUBLE_EQ(stored[1].TotalDebt, 1400.0);
-  EXPECT_EQ(stored[1].LastTimePlayed, 852163200);  // 2 January 1997, midnight UTC
-  EXPECT_EQ(stored[1].NewbieHelp, 0x15);
+  EXPECT_DOUBLE_EQ(+stored[1].CashOnHand, 2500.75);
+  EXPECT_DOUBLE_EQ(+stored[1].TotalDebt, 1400.0);
+  EXPECT_EQ(+stored[1].LastTimePlayed, 852163200);  // 2 January 1997, midnight UTC
+  EXPECT_EQ(+stored[1].NewbieHelp, 0x15);
   EXPECT_EQ(h.text_at(6, 67, 10), "01/02/1997");
   EXPECT_EQ(h.text_at(9, 16, 9), "1,100.75 ");
 }
@@ -230,7 +233,7 @@ TEST(PlayerEditor, DeleteRenamesInPlace) {
   const auto stored = read_players();
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_STREQ(stored[2].Name, "*DELETED*");
-  EXPECT_DOUBLE_EQ(stored[2].CashOnHand, 200.0);
+  EXPECT_DOUBLE_EQ(+stored[2].CashOnHand, 200.0);
   EXPECT_EQ(h.text_at(6, 17, 9), "*DELETED*");
   EXPECT_EQ(h.text_at(23, 1, 6), "[2/2] ");
 }
