@@ -1,5 +1,7 @@
 // The player editor: the money and date fields' conversions, the duplicate check, and its screen
 // driven through the harness.
+#include "player_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include "door.h"
 #include "editor.h"
 #include "field_text.h"
-#include "player_editor.h"
 #include "records.h"
 #include "support/harness.h"
 
@@ -81,7 +82,8 @@ TEST(PlayerEditor, MoneyTextReadsBackWithinLimits) {
   }
 }
 
-// What a money field shows is what it reads back: rounded to cents, cut to the field, held in range.
+// What a money field shows is what it reads back: rounded to cents, cut to the field, held in
+// range.
 TEST(PlayerEditor, MoneyFieldText) {
   struct Case {
     double amount;
@@ -122,8 +124,8 @@ TEST(PlayerEditor, DateTextIsMidnightOfARealDate) {
       {"12//1996", -1},
       {"/  /", -1},
       {"", -1},
-      {"12/25/96", -1},     // the year as written: 96 AD has no 32-bit time
-      {"01/01/2040", -1},   // past what the 32-bit field holds
+      {"12/25/96", -1},    // the year as written: 96 AD has no 32-bit time
+      {"01/01/2040", -1},  // past what the 32-bit field holds
   };
   for (const Case& c : cases) {
     std::int64_t stored = -2;
@@ -193,12 +195,20 @@ TEST(PlayerEditor, SortedOnEntryHeaderKept) {
   EXPECT_EQ(h.text_at(23, 1, 6), "[1/3] ");
 }
 
-// Cash and debt typed in their fields are stored within their limits; the date typed as eight digits
-// is stored as that midnight; the help bits are kept.
+// Cash and debt typed in their fields are stored within their limits; the date typed as eight
+// digits is stored as that midnight; the help bits are kept.
 TEST(PlayerEditor, EditMoneyAndDate) {
   test::Harness h;
   write_players({header(), player("adam", 10.0, 5.0)});
-  h.type("E" "\t" "01021997\r" "2,500.75\r" "2000\r" "\x1b" "Y" "Q");
+  h.type(
+      "E"
+      "\t"
+      "01021997\r"
+      "2,500.75\r"
+      "2000\r"
+      "\x1b"
+      "Y"
+      "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   const auto stored = read_players();
   ASSERT_EQ(stored.size(), 2u);
@@ -214,8 +224,17 @@ TEST(PlayerEditor, EditMoneyAndDate) {
 TEST(PlayerEditor, RenameChecksDuplicates) {
   test::Harness h;
   write_players({header(), player("Zed"), player("adam")});
-  h.type("E" "ADAM\r" " " "\x1b" "Y");
-  h.type_when("[1/2]", "E" "ZED\r\x1b" "Y" "Q");
+  h.type(
+      "E"
+      "ADAM\r"
+      " "
+      "\x1b"
+      "Y");
+  h.type_when("[1/2]",
+              "E"
+              "ZED\r\x1b"
+              "Y"
+              "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   EXPECT_NE(h.wire().find("--This Name already exists--"), std::string::npos);
   const auto stored = read_players();
@@ -228,7 +247,11 @@ TEST(PlayerEditor, RenameChecksDuplicates) {
 TEST(PlayerEditor, DeleteRenamesInPlace) {
   test::Harness h;
   write_players({header(), player("Zed", 300.0), player("adam", 200.0)});
-  h.type("N" "DY" "D" "Q");
+  h.type(
+      "N"
+      "DY"
+      "D"
+      "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   const auto stored = read_players();
   ASSERT_EQ(stored.size(), 3u);
@@ -248,7 +271,10 @@ TEST(PlayerEditor, SearchNeedsTwoPlayers) {
   }
   test::Harness h;
   write_players({header(), player("Zed"), player("adam")});
-  h.type("S" "AD\r" "Q");
+  h.type(
+      "S"
+      "AD\r"
+      "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   EXPECT_EQ(h.text_at(6, 17, 5), "adam ");
   EXPECT_EQ(h.text_at(23, 1, 6), "[2/2] ");
