@@ -1,8 +1,8 @@
 // File work of the horse editor. Each operation holds its file only while it runs, through the
-// program's current-file pair fp/hFile (horse.new, held beside horse.dat while packing, has its own).
-// Files are closed before FileError is called, so that nothing stays locked when the session ends.
-// Packing writes the whole new file before it replaces horse.dat in one rename, so a crash or a failed
-// step at any moment leaves a complete horse.dat, old or new.
+// program's current-file pair fp/hFile (horse.new, held beside horse.dat while packing, has its
+// own). Files are closed before FileError is called, so that nothing stays locked when the session
+// ends. Packing writes the whole new file before it replaces horse.dat in one rename, so a crash or
+// a failed step at any moment leaves a complete horse.dat, old or new.
 #include "horse_records.h"
 
 #include <cstdio>
@@ -20,8 +20,8 @@ constexpr char kHorseFile[] = "horse.dat";
 constexpr char kPackFile[] = "horse.new";
 constexpr char kTopThreeFile[] = "topthree.dat";
 
-// Lowers Used of one top-three line by one. A line that cannot be opened, found or read is left alone
-// (the history entry that named it goes anyway); a count already at 0 is not wrapped round.
+// Lowers Used of one top-three line by one. A line that cannot be opened, found or read is left
+// alone (the history entry that named it goes anyway); a count already at 0 is not wrapped round.
 void release_top_three_line(std::uint32_t line) {
   fp = ExclusiveFileOpen(kTopThreeFile, "rb+", &hFile);
   if (fp == nullptr) {
@@ -105,9 +105,9 @@ PackFailure copy_kept_horses(HorseData* record, std::FILE* out, std::int32_t max
 }  // namespace
 
 void RandomizeFactors(HorseData* record) {
-  std::int32_t* const factors[] = {&record->Factor_Speed,  &record->Factor_Constitution,
+  std::int32_t* const factors[] = {&record->Factor_Speed,     &record->Factor_Constitution,
                                    &record->Factor_Endurance, &record->Factor_Raining,
-                                   &record->Factor_Mud,    &record->Factor_Normal,
+                                   &record->Factor_Mud,       &record->Factor_Normal,
                                    &record->Factor_Dry};
   for (std::int32_t* factor : factors) {
     *factor = static_cast<std::int32_t>(r250n(101));
@@ -198,8 +198,8 @@ namespace editor {
 
 void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index) {
   // The search matches by prefix, so a found name is checked to be the marker itself: a live horse
-  // named "*DELETED* Something" is never overwritten. The file is sorted, so an exact marker, if any,
-  // comes before every longer name that begins with it.
+  // named "*DELETED* Something" is never overwritten. The file is sorted, so an exact marker, if
+  // any, comes before every longer name that begins with it.
   HorseData scratch{};
   std::int32_t found = 0;
   if (*max_index > 0 && FindRecord(kDeletedName, &scratch, &found, *max_index) == 1 &&

@@ -24,7 +24,10 @@ TEST(EditorMenu, EscEndsEditorMode) {
 // Each editor returns to the menu, which shows its warning again; Exit ends editor mode.
 TEST(EditorMenu, EditorsReturnToMenu) {
   test::Harness h;
-  h.type("HQ" "PQ" "x");
+  h.type(
+      "HQ"
+      "PQ"
+      "x");
   EXPECT_EQ(h.run(trot_editor), -1);
   const std::string& wire = h.wire();
   const auto horse = wire.find("Trottarine - Horse Editor");
@@ -34,8 +37,8 @@ TEST(EditorMenu, EditorsReturnToMenu) {
   EXPECT_NE(wire.find("WARNING!", player), std::string::npos);
 }
 
-// Without ANSI graphics the menu cannot be shown: editor mode ends after a message instead of asking
-// again for ever.
+// Without ANSI graphics the menu cannot be shown: editor mode ends after a message instead of
+// asking again for ever.
 TEST(EditorMenu, WithoutGraphicsEndsEditorMode) {
   test::Harness h;
   h.type(" ");
@@ -44,6 +47,7 @@ TEST(EditorMenu, WithoutGraphicsEndsEditorMode) {
     od_control.user_avatar = false;
     od_control.user_rip = false;
     trot_editor();
-  }), -1);
+  }),
+            -1);
   EXPECT_TRUE(h.screen_shows("The editor menu needs ANSI or AVATAR graphics."));
 }
