@@ -41,7 +41,10 @@ int ascMoney(char* pszMoneyText, double MoneyAmount, int maxchars, char dollarsi
   if (dollarsign == -1) {
     std::strcpy(pszMoneyText, grouped);
   } else {
-    std::snprintf(pszMoneyText, kLongestText + 1, "$%*s", static_cast<int>(dollarsign), grouped);
+    // The amount and the field width are bounded above, so the text always fits its 23 bytes.
+    char field[sizeof grouped + 32];
+    std::snprintf(field, sizeof field, "$%*s", static_cast<int>(dollarsign), grouped);
+    std::memcpy(pszMoneyText, field, std::strlen(field) + 1);
   }
   return 1;
 }
