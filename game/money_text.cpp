@@ -41,7 +41,9 @@ int ascMoney(char* pszMoneyText, double MoneyAmount, int maxchars, char dollarsi
   if (dollarsign == -1) {
     std::strcpy(pszMoneyText, grouped);
   } else {
-    std::snprintf(pszMoneyText, kLongestText + 1, "$%*s", static_cast<int>(dollarsign), grouped);
+    char field[64];
+    std::snprintf(field, sizeof field, "$%*s", static_cast<int>(dollarsign), grouped);
+    std::strcpy(pszMoneyText, field);  // at most 22 characters: the field is below 22, the number 21
   }
   return 1;
 }
