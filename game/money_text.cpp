@@ -41,9 +41,13 @@ int ascMoney(char* pszMoneyText, double MoneyAmount, int maxchars, char dollarsi
   if (dollarsign == -1) {
     std::strcpy(pszMoneyText, grouped);
   } else {
-    char field[64];
-    std::snprintf(field, sizeof field, "$%*s", static_cast<int>(dollarsign), grouped);
-    std::strcpy(pszMoneyText, field);  // at most 22 characters: the field is below 22, the number 21
+    // "$" and the number right-aligned in dollarsign columns: at most 22 characters in all.
+    char* out = pszMoneyText;
+    *out++ = '$';
+    for (int pad = dollarsign - static_cast<int>(std::strlen(grouped)); pad > 0; --pad) {
+      *out++ = ' ';
+    }
+    std::strcpy(out, grouped);
   }
   return 1;
 }
