@@ -41,10 +41,13 @@ int ascMoney(char* pszMoneyText, double MoneyAmount, int maxchars, char dollarsi
   if (dollarsign == -1) {
     std::strcpy(pszMoneyText, grouped);
   } else {
-    // The amount and the field width are bounded above, so the text always fits its 23 bytes.
-    char field[sizeof grouped + 32];
-    std::snprintf(field, sizeof field, "$%*s", static_cast<int>(dollarsign), grouped);
-    std::memcpy(pszMoneyText, field, std::strlen(field) + 1);
+    // "$" and the number right-aligned in dollarsign columns: at most 22 characters in all.
+    char* out = pszMoneyText;
+    *out++ = '$';
+    for (int pad = dollarsign - static_cast<int>(std::strlen(grouped)); pad > 0; --pad) {
+      *out++ = ' ';
+    }
+    std::strcpy(out, grouped);
   }
   return 1;
 }
