@@ -21,6 +21,7 @@ namespace door {
 namespace {
 
 Session* the_session = nullptr;
+Session* startup_session = nullptr;  // serves od_* calls made while the session opens
 bool is_opening = false;
 volatile sig_atomic_t pending_signal = 0;
 std::string start_dir;  // where the program started, when DoorDir moved it; made current at the end
@@ -144,7 +145,11 @@ void Session::service() {
       end(kErrorlevelSignal, ODEndReason::Signal);
     }
   }
-  if (!transport_->has_carrier()) end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+  // Keys that arrived before the line dropped are still handed out; the session ends once they are
+  // read, or at the next wait.
+  if (!transport_->has_carrier() && decoder_.empty()) {
+    end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+  }
   check_limits();
 }
 
@@ -204,7 +209,10 @@ Key Session::wait_key() {
   while (true) {
     service();
     if (auto key = decoder_.pop()) return *key;
-    if (!transport_->has_carrier()) return Key{KeyCode::Char, 0};  // only while exiting
+    if (!transport_->has_carrier()) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+      return Key{KeyCode::Char, 0};  // only while exiting: there is nothing left to wait for
+    }
     transport_->wait_input(wait_bound_ms(-1));
   }
 }
@@ -229,7 +237,10 @@ void Session::sleep_ms(std::int64_t ms) {
   while (true) {
     const std::int64_t remaining = deadline - now_ms();
     if (remaining <= 0) break;
-    if (!transport_->has_carrier()) break;  // only while exiting: nothing left to wait for
+    if (!transport_->has_carrier()) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+      break;  // only while exiting: nothing left to wait for
+    }
     transport_->wait_input(wait_bound_ms(remaining));
     service();
   }
@@ -288,15 +299,29 @@ void Session::reopen() {
 Session* current_session() { return the_session; }
 void set_current_session(Session* session) { the_session = session; }
 
+void Session::complete_opening() {
+  if (is_opened_) return;
+  is_opened_ = true;
+  if (od_control.od_config_file != nullptr) od_control.od_config_file();
+}
+
 Session& session() {
+  if (the_session == nullptr && is_opening) {
+    if (startup_session == nullptr) {
+      startup_session = new Session(make_startup_line(), active_clock(), false);
+    }
+    return *startup_session;
+  }
   if (the_session == nullptr) open_default_session();
+  the_session->complete_opening();
   return *the_session;
 }
 
 void exit_program(int errorlevel) {
+  // With no session there is nothing to close (e.g. the configuration file could not be read).
   if (the_session == nullptr) {
-    if (is_opening) std::exit(errorlevel);  // e.g. the configuration file could not be read
-    open_default_session();
+    if (startup_session != nullptr) startup_session->flush();
+    std::exit(errorlevel);
   }
   the_session->end(errorlevel, ODEndReason::Normal);
 }
@@ -314,6 +339,7 @@ Charset choose_charset(const Transport& transport) {
 void open_default_session() {
   if (the_session != nullptr || is_opening) return;
   is_opening = true;
+  install_signal_handlers();
   if (od_control.od_config_file != nullptr) od_control.od_config_file();
   std::unique_ptr<Transport> line = open_caller_line();
   const Charset charset = choose_charset(*line);
@@ -321,10 +347,14 @@ void open_default_session() {
   auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
   opened->renderer().set_charset(charset);
   opened->decoder().set_utf8_input(charset == Charset::Utf8);
-  install_signal_handlers();
   std::atexit(close_at_exit);
   the_session = opened;
   is_opening = false;
+  if (startup_session != nullptr) {
+    startup_session->flush();  // anything the configuration reader wrote goes out on standard error
+    delete startup_session;
+    startup_session = nullptr;
+  }
   if (od_control.od_door_dir[0] != 0) {
     char here[4096];
     if (getcwd(here, sizeof here) != nullptr) start_dir = here;

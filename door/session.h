@@ -62,6 +62,10 @@ class Session {
   bool is_ending() const { return is_ending_; }
   bool has_ended() const { return has_ended_; }
   void reopen();                             // tests: an ended session may be run again
+  // A session built by a test opens on the first od_* call, as a real one would: that is when
+  // od_control.od_config_file runs.
+  void defer_opening() { is_opened_ = false; }
+  void complete_opening();
   void set_poll_hook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
   // Open windows belong to the session until removed, so one left open is freed with it.
   ODWindow* adopt_window(std::unique_ptr<ODWindow> window);
@@ -79,6 +83,7 @@ class Session {
   std::unique_ptr<Transport> transport_;
   Clock& clock_;
   bool unwind_on_exit_;
+  bool is_opened_ = true;
   bool is_ending_ = false;
   bool has_ended_ = false;
   bool has_warned_inactive_ = false;

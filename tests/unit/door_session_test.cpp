@@ -214,6 +214,23 @@ TEST(Door, KeysTypedWhenTheScreenShowsAText) {
   EXPECT_EQ(asked_at, 2000);
 }
 
+int config_reads = 0;
+TEST(Door, FirstCallOpensTheSessionAndReadsTheConfigurationOnce) {
+  test::Harness h;
+  config_reads = 0;
+  od_control.od_config_file = [] {
+    ++config_reads;
+    od_control.od_node = 3;
+  };
+  h.run([] {
+    od_set_statusline(8);
+    od_init();
+    od_printf("node %d", od_control.od_node);
+  });
+  EXPECT_EQ(config_reads, 1);
+  EXPECT_TRUE(h.screen_shows("node 3"));
+}
+
 int before_exit_calls = 0;
 void count_before_exit() {
   ++before_exit_calls;
@@ -260,6 +277,18 @@ TEST(Door, EveryWayOutRunsBeforeExitOnceAndGivesItsErrorlevel) {
   }
 }
 
+TEST(Door, KeysTypedBeforeAHangUpAreReadBeforeTheSessionEnds) {
+  test::Harness h;
+  h.type("ab");
+  h.hang_up_at(0);  // as input piped in: the bytes, then end of input
+  std::string got;
+  const int errorlevel = h.run([&] {
+    for (;;) got.push_back(od_get_key(TRUE));
+  });
+  EXPECT_EQ(errorlevel, 1);
+  EXPECT_EQ(got, "ab");
+}
+
 TEST(Door, InactivityCountsFromTheLastKey) {
   test::Harness h;
   od_control.od_inactivity = 60;
@@ -302,6 +331,15 @@ TEST(Door, StuckSessionFailsTheTestInsteadOfHanging) {
   h.set_idle_limit_ms(60000);
   EXPECT_NONFATAL_FAILURE(stuck_harness->run([] { od_get_key(TRUE); }), "still waiting for input");
   EXPECT_LE(h.now_ms(), 60000);
+}
+
+TEST(Door, BusyLoopFailsTheTestInsteadOfHanging) {
+  test::Harness h;
+  stuck_harness = &h;
+  EXPECT_NONFATAL_FAILURE(stuck_harness->run([] {
+    for (;;) od_get_key(FALSE);
+  }),
+                          "without sleeping");
 }
 
 TEST(Door, SendFileShowsTheAnsiFileToAnAnsiCallerElseThePlainOne) {
