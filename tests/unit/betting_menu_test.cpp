@@ -10,6 +10,7 @@
 #include "betting_menu.h"
 #include "crowd.h"
 #include "door.h"
+#include "play_day_fixture.h"
 #include "play_loop.h"
 #include "r250.h"
 #include "state.h"
@@ -18,18 +19,21 @@
 
 namespace {
 
+// player.dat with its header record and player 1, for the saves after each ticket.
+void write_player_file() {
+  const PlayerData blank{};
+  std::FILE* f = std::fopen("player.dat", "wb");
+  std::fwrite(&blank, sizeof blank, 1, f);
+  std::fwrite(&blank, sizeof blank, 1, f);
+  std::fclose(f);
+}
+
 // Race `race` open for betting with `to_post` seconds left, no crowd, every first-time help seen;
 // player 1 with `cash`. Races have 8, 10 and 8 horses.
 void open_betting(std::uint8_t race, std::int32_t to_post, double cash) {
   const std::filesystem::path dir = std::filesystem::current_path();
   std::filesystem::create_directories(dir / "temp");
-  {
-    const PlayerData blank{};
-    std::FILE* f = std::fopen("player.dat", "wb");
-    std::fwrite(&blank, sizeof blank, 1, f);
-    std::fwrite(&blank, sizeof blank, 1, f);
-    std::fclose(f);
-  }
+  write_player_file();
   std::snprintf(TicketPath, sizeof TicketPath, "%s", (dir / "temp" / "1.bet").c_str());
   std::snprintf(DayDatPath, sizeof DayDatPath, "%s", (dir / "temp" / "1.dat").c_str());
   record_number = 1;
@@ -253,4 +257,58 @@ TEST(BettingMenu, LeavingTheLineLeavesTheClockAtOne) {
   EXPECT_GT(DayDat.ToPostTime, 0);
   EXPECT_EQ(ClockSpeed, 1);
   EXPECT_FALSE(std::filesystem::exists(TicketPath));
+}
+
+// A whole day through the race screen: daily double wheels on every first-leg horse and a win ticket
+// in the first race, an exacta box in the second, a trifecta wheel in the third, the player leaving
+// after each race and coming back. Each payoff is base / 2 times the price of the race's results.
+TEST(BettingMenu, DayOfBetsIsPaidAtTheRacePrices) {
+  test::Harness h;
+  play_day::set_up_day({8, 12, 6});
+  write_player_file();
+  r250_init(11);
+  auto next_race = [&h](const char* bets, const char* leave_at) {
+    h.type_when("[Odds]", "BB");
+    h.type_when("Base Amount of Bet:", std::string(bets) + "\rQFFFFFF");
+    h.type_when(leave_at, "q");
+    h.type_when("to Quit for now (Y/N)?", "y");
+  };
+  auto come_back = [&h] {
+    h.new_session();
+    Quit = 0;
+    restart_post_time_clock();
+    restart_crowd_schedule();
+  };
+
+  std::string first_race;
+  for (int horse = 1; horse <= 8; ++horse) {
+    first_race += "2\rDW" + std::to_string(horse) + "\rALL\rY";  // $24 each: 12 horses
+  }
+  first_race += "5\rW1\rY\r";
+  next_race(first_race.c_str(), "Race:  2");
+  h.run(playloop);
+  ASSERT_EQ(DayDat.RacesCompleted, 1);
+  double expected = 1000.0 - 8 * 24 - 5 + (Payoffs.First == 0 ? 2.5 * Payoffs.First_Win : 0.0);
+  EXPECT_NEAR(PDat.CashOnHand, expected, 1e-3) << "the daily doubles wait for the second race";
+  EXPECT_EQ(ticket_record_count(daily_double_path().c_str()), 8u);
+
+  come_back();
+  next_race("5\rEB1\r2\rY\r", "Race:  3");
+  h.run(playloop);
+  ASSERT_EQ(DayDat.RacesCompleted, 2);
+  const bool box_won = (Payoffs.First == 0 && Payoffs.Second == 1) ||
+                       (Payoffs.First == 1 && Payoffs.Second == 0);
+  // Exactly one of the wheels names the first race's winner, and ALL holds the second's.
+  expected += -10 + (box_won ? 2.5 * Payoffs.Exacta : 0.0) + 1.0 * Payoffs.DailyDouble;
+  EXPECT_GE(Payoffs.DailyDouble, 2.10f);
+  EXPECT_NEAR(PDat.CashOnHand, expected, 1e-3);
+
+  come_back();
+  next_race("2\rTW1\rALL\rALL\rY\r", "Thanks for playing");  // 5 seconds x 4 thirds: $40
+  h.type_when("Press any key to continue...", " ");
+  h.run(playloop);
+  ASSERT_EQ(DayDat.RacesCompleted, 3);
+  expected += -40 + (Payoffs.First == 0 ? 1.0 * Payoffs.Trifecta : 0.0);
+  EXPECT_NEAR(PDat.CashOnHand, expected, 1e-3);
+  EXPECT_FALSE(std::filesystem::exists(daily_double_path())) << "settled once, then gone";
 }
