@@ -20,7 +20,7 @@ TEST(PlayLoopScreen, RaceScreenShowsCardMoneyAndMenu) {
   play_day::set_up_day();
   PDat.CashOnHand = 1234.5;
   PDat.TotalDebt = 150.0;
-  h.run(DisplayPlayMenu);
+  EXPECT_EQ(h.run(DisplayPlayMenu), -1);
   EXPECT_EQ(HorsesThisRace, 8);
   struct Text {
     int row, column;
@@ -105,7 +105,7 @@ TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   h.type_when("[Odds]", "ffzfs");
   h.type_at(h.now_ms() + 5000, "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_EQ(Quit, 1);
   EXPECT_EQ(ClockSpeed, 4);
   EXPECT_EQ(+DayDat.RacesCompleted, 0);
@@ -126,7 +126,7 @@ TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   restart_crowd_schedule();
   h.type_when("[Odds]", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_LE(+DayDat.ToPostTime, left - 1);
   EXPECT_GE(+DayDat.SpectatorBetsMade, made);
   EXPECT_EQ(ClockSpeed, 1) << "a new race screen starts at speed 1";
@@ -142,7 +142,7 @@ TEST(PlayLoopScreen, DayResumedMidBettingCatchesTheCrowdUp) {
   DayDat.TotalBets_Win = DayDat.Win[2] = 5000;
   h.type_when("[Odds]", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   const std::uint32_t rate = 700 * 8 / 240;
   EXPECT_GE(+DayDat.SpectatorBetsMade, 90 * rate);
   EXPECT_GE(+DayDat.Win[2], 5000u) << "the pools were kept";
@@ -162,7 +162,7 @@ TEST(PlayLoopScreen, DayResumedAtPostTimeRunsTheSavedRace) {
   h.run([] { save_race_progress(RaceStage::Running); });
   h.type_when("Race:  2", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_NE(h.wire().find("IT'S POST TIME!!!"), std::string::npos);
   EXPECT_EQ(+DayDat.RacesCompleted, 1);
   EXPECT_GT(+DayDat.ToPostTime, 0);
@@ -200,7 +200,7 @@ TEST(PlayLoopScreen, SessionLostDuringTheResultsDoesNotRecordTheRaceTwice) {
   Quit = 0;
   h.type_when("Race:  2", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_EQ(+DayDat.RacesCompleted, 1);
   for (int record = 0; record < 8; ++record) {
     const HorseData horse = play_day::read_horse(record);
@@ -214,7 +214,7 @@ TEST(PlayLoopScreen, SessionLostDuringTheResultsDoesNotRecordTheRaceTwice) {
 TEST(PlayLoopScreen, DayWithNoInputRunsThreeRacesToTheClosingScreen) {
   test::Harness h;
   play_day::set_up_day();
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_EQ(+DayDat.RacesCompleted, 3);
   EXPECT_EQ(+DayDat.ToPostTime, -1);
   for (int record : {0, 12, 24}) {
@@ -224,7 +224,7 @@ TEST(PlayLoopScreen, DayWithNoInputRunsThreeRacesToTheClosingScreen) {
   h.new_session();
   Quit = 0;
   h.clear_wire();
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_EQ(h.wire().find(" MAIN MENU "), std::string::npos);
   EXPECT_EQ(+DayDat.RacesCompleted, 3);
 }
