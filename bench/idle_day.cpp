@@ -56,6 +56,11 @@ void set_up_day() {
   PDat.CashOnHand = 1000.0;
   PDat.NewbieHelp = 0xFF;  // no first-time help pages waiting for a key
   record_number = 1;
+  std::FILE* players = std::fopen("player.dat", "wb");  // the header record, then the player
+  const PlayerData header{};
+  std::fwrite(&header, sizeof header, 1, players);
+  std::fwrite(&PDat, sizeof PDat, 1, players);
+  std::fclose(players);
   const std::string cwd = std::filesystem::current_path().string();
   std::snprintf(DayDatPath, sizeof DayDatPath, "%s/temp/1.dat", cwd.c_str());
   std::snprintf(TicketPath, sizeof TicketPath, "%s/temp/1.bet", cwd.c_str());
