@@ -1,9 +1,12 @@
 // CPU used by a racing day that nobody plays: a local session runs the play loop from the first race's
 // set-up to the closing screen with no key typed, at clock speed 1, on the real clock. Prints the CPU
-// time (user + system) per minute of wall time. Usage: bench_idle_day [minutes] — with a limit, the
-// kit's inactivity time-out ends the day after that many minutes.
+// time (user + system) per minute of wall time on standard error. Usage: bench_idle_day [minutes] —
+// the kit's inactivity time-out ends the run after that many minutes (default 5); 0 plays the whole
+// day (about 22 minutes). The console is a pipe nobody writes to, and the screen goes to /dev/null.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,12 +87,22 @@ void report() {
   std::error_code ignored;
   std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
   std::filesystem::remove_all(work_dir, ignored);
+  // The inactivity time-out that ends a limited run is the expected way out, not a failure.
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int minutes = argc > 1 ? std::atoi(argv[1]) : 0;
+  const int minutes = argc > 1 ? std::atoi(argv[1]) : 5;
+  int silent_keyboard[2];
+  const int screen = open("/dev/null", O_WRONLY);
+  if (pipe(silent_keyboard) != 0 || screen < 0 || dup2(silent_keyboard[0], STDIN_FILENO) < 0 ||
+      dup2(screen, STDOUT_FILENO) < 0) {
+    std::perror("console");
+    return 1;
+  }
   char pattern[] = "/tmp/trott_idle_day.XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
