@@ -1,6 +1,7 @@
 // The race-progress file: one packed record naming the race (index, lineup, start time) and the stage
 // it reached. Written at the start of a race and at each step of recording it; read when a race or its
-// payoff begins. Path: the day file's path with ".run" in place of ".dat".
+// payoff begins. Path: the day file's path with ".run" in place of ".dat"; it is written whole
+// beside it and renamed into place.
 #include "race_progress.h"
 
 #include <cstdio>
@@ -78,15 +79,18 @@ void save_race_progress(RaceStage stage, std::uint32_t top_three) {
   ProgressRecord record = record_of_current_race();
   record.stage = static_cast<std::uint8_t>(stage);
   record.top_three = top_three;
+  // Written beside and renamed over the old file, so the file is always whole.
+  char scratch[100];
+  std::snprintf(scratch, sizeof scratch, "%s.new", path);
   int handle = -1;
-  std::FILE* file = ExclusiveFileOpen(path, "wb", &handle);
+  std::FILE* file = ExclusiveFileOpen(scratch, "wb", &handle);
   if (file == nullptr) {
-    FileError(5, path, "save_race_progress");
+    FileError(5, scratch, "save_race_progress");
     return;
   }
   const bool written = std::fwrite(&record, sizeof record, 1, file) == 1;
   ExclusiveFileClose(file, handle);
-  if (!written) {
+  if (!written || std::rename(scratch, path) != 0) {
     FileError(3, path, "save_race_progress");
   }
 }

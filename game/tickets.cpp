@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "clock_input.h"
 #include "door.h"
@@ -71,6 +73,20 @@ void append_ticket(const char* path, const Bet& bet) {
   }
   ExclusiveFileClose(fp, hFile);
   fp = nullptr;
+}
+
+// Opens a ticket file for reading into fp. A file that is there but cannot be opened is a failure,
+// never "no tickets": its tickets would be lost.
+bool open_for_reading(const char* path) {
+  fp = ExclusiveFileOpen(path, "rb", &hFile);
+  if (fp == nullptr) {
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) {
+      FileError(5, path, "GetTicket");
+    }
+    return false;
+  }
+  return true;
 }
 
 // Size of the open file fp in bytes, -1 when it cannot be found.
@@ -164,8 +180,7 @@ std::string daily_double_path() { return companion_path(".dbl"); }
 std::string payoff_progress_path() { return companion_path(".pay"); }
 
 std::uint32_t ticket_record_count(const char* path) {
-  fp = ExclusiveFileOpen(path, "rb", &hFile);
-  if (fp == nullptr) {
+  if (!open_for_reading(path)) {
     return 0;
   }
   const long size = open_file_size();
@@ -175,8 +190,7 @@ std::uint32_t ticket_record_count(const char* path) {
 }
 
 int read_ticket_record(const char* path, std::uint32_t index, Bet& bet) {
-  fp = ExclusiveFileOpen(path, "rb", &hFile);
-  if (fp == nullptr) {
+  if (!open_for_reading(path)) {
     return -1;
   }
   const long size = open_file_size();

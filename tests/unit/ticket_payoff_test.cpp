@@ -1,11 +1,18 @@
 // What each kind of ticket wins against one race's results, winning and losing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
+#include "door.h"
+#include "record_files.h"
 #include "records.h"
+#include "state.h"
+#include "support/harness.h"
 #include "ticket_payoff.h"
+#include "tickets.h"
 
 namespace {
 
@@ -126,4 +133,187 @@ TEST(TicketPayoff, MarksOutsideTheFieldAndBadSlotsAreHarmless) {
   const Bet exacta = ticket(5, 2, 2, {4, 11}, {});
   EXPECT_EQ(settle_ticket(exacta, p, kDailyDoubleRace1).amount, 0);
   EXPECT_EQ(settle_ticket(ticket(8, 2, 6, {2}, {}), results(), -1).amount, 0);
+}
+
+// --- Paying a race's tickets in a session of its own, and resuming a payoff broken off anywhere.
+
+namespace {
+
+constexpr double kStartCash = 100.00;
+
+// player.dat with its header and player 1, the day's paths, race `race` just run with results().
+void prepare_day(std::uint8_t race) {
+  const std::filesystem::path dir = std::filesystem::current_path();
+  std::filesystem::create_directories(dir / "temp");
+  {
+    const PlayerData blank{};
+    std::FILE* f = std::fopen("player.dat", "wb");
+    std::fwrite(&blank, sizeof blank, 1, f);
+    std::fwrite(&blank, sizeof blank, 1, f);
+    std::fclose(f);
+  }
+  std::snprintf(TicketPath, sizeof TicketPath, "%s", (dir / "temp" / "1.bet").c_str());
+  std::snprintf(DayDatPath, sizeof DayDatPath, "%s", (dir / "temp" / "1.dat").c_str());
+  record_number = 1;
+  PDat = PlayerData{};
+  std::snprintf(PDat.Name, sizeof PDat.Name, "Test Player");
+  PDat.CashOnHand = kStartCash;
+  SavePlayerRecord(&PDat, &record_number);
+  DayDat = DayData{};
+  for (auto& lineup : DayDat.TodaysLineup) {
+    for (int s = 0; s < 12; ++s) {
+      lineup.slot[s] = s < 8 ? s : -1;
+    }
+  }
+  DayDat.RacesCompleted = race;
+  DayDat.DailyDoubleRace1 = kDailyDoubleRace1;
+  HorsesThisRace = 8;
+  Payoffs = results();
+}
+
+void buy(const Bet& bet) {
+  Ticket = bet;
+  Ticket.TotalCost = 0;
+  SaveTicket();
+}
+
+double saved_cash() {
+  PlayerData stored{};
+  std::uint32_t index = 1;
+  LoadPlayerRecord(&stored, &index);
+  return stored.CashOnHand;
+}
+
+void save_player_on_exit() { SavePlayerRecord(&PDat, &record_number); }
+
+// After the second race: two tickets of that race that win, one that loses, a winning and a losing
+// daily double carried from the first race. Every subset of the wins has its own sum.
+constexpr double kWins = 41.50 + 5.20 + 97.20;
+void buy_second_race_tickets() {
+  DayDat.RacesCompleted = 0;
+  buy(ticket(8, 2, 6, {2}, {}));  // wins 97.20
+  buy(ticket(0, 9, 1, {}, {}));   // the first race's own ticket
+  buy(ticket(8, 2, 6, {4}, {}));  // loses
+  DayDat.RacesCompleted = 1;      // the second race's set-up
+  RemoveTicketFile();
+  buy(ticket(0, 5, 2, {}, {}));   // wins 41.50
+  buy(ticket(5, 2, 4, {2}, {}));  // loses
+  buy(ticket(2, 4, 0, {}, {}));   // wins 5.20
+}
+
+}  // namespace
+
+TEST(TicketPayoff, ResumedPayoffPaysEachTicketOnce) {
+  // Each window stays up to 30 s: end the session every 7.5 s of the whole payoff, with and without
+  // the session-end hook saving the player. (From 1 ms: at 0 the line drops inside the first file
+  // open, which then stays locked in this process, a fault of the exclusive open on unwinding.)
+  for (const bool hook : {false, true}) {
+    for (std::int64_t at_ms = 1; at_ms <= 5 * 30000 + 5000; at_ms += 7500) {
+      SCOPED_TRACE(testing::Message() << "hook " << hook << ", session ends at " << at_ms);
+      test::Harness h;
+      h.run([] {
+        prepare_day(1);
+        buy_second_race_tickets();
+      });
+      od_control.od_before_exit = hook ? save_player_on_exit : nullptr;
+      h.hang_up_at(h.now_ms() + at_ms);
+      h.run([] { PayTickets(); });
+
+      h.new_session();  // the player logs in again the same day
+      h.run([] {
+        std::uint32_t index = 1;
+        LoadPlayerRecord(&PDat, &index);
+        Payoffs = results();
+        PayTickets();
+      });
+      EXPECT_NEAR(PDat.CashOnHand, kStartCash + kWins, 1e-3);
+      double stored = 0;
+      h.run([&stored] { stored = saved_cash(); });
+      EXPECT_NEAR(stored, kStartCash + kWins, 1e-3);
+    }
+  }
+}
+
+// The progress file holds the cash: a player record saved before it (a crash between the two
+// writes) or after it (a payment made but not yet recorded) does not change what is paid.
+TEST(TicketPayoff, ProgressCashWinsOverThePlayerRecord) {
+  for (const double stale_cash : {kStartCash, 4000.0}) {
+    test::Harness h;
+    h.run([] {
+      prepare_day(1);
+      buy_second_race_tickets();
+    });
+    h.hang_up_at(h.now_ms() + 2 * 30000 + 1000);  // inside the third window
+    h.run([] { PayTickets(); });
+    h.new_session();
+    h.run([stale_cash] {
+      PDat.CashOnHand = stale_cash;
+      SavePlayerRecord(&PDat, &record_number);
+      Payoffs = results();
+      PayTickets();
+    });
+    EXPECT_NEAR(PDat.CashOnHand, kStartCash + kWins, 1e-3);
+  }
+}
+
+TEST(TicketPayoff, DailyDoubleIsPaidAfterTheSecondRaceOnly) {
+  test::Harness h;
+  h.run([] {
+    prepare_day(0);
+    buy(ticket(8, 2, 6, {2}, {}));  // wins 97.20 after the second race
+    buy(ticket(0, 5, 2, {}, {}));   // wins 41.50 now
+  });
+  h.clear_wire();
+  h.run([] { PayTickets(); });  // after the first race: the daily double is neither paid nor shown
+  EXPECT_NEAR(PDat.CashOnHand, kStartCash + 41.50, 1e-3);
+  EXPECT_EQ(h.wire().find("DLY"), std::string::npos);
+  EXPECT_EQ(h.wire().find("Sorry"), std::string::npos);
+
+  h.new_session();  // the player quit after the first race and is back the same day
+  h.run([] {
+    std::uint32_t index = 1;
+    LoadPlayerRecord(&PDat, &index);
+    DayDat.RacesCompleted = 1;
+    RemoveTicketFile();
+    buy(ticket(0, 5, 4, {}, {}));  // loses
+    Payoffs = results();
+    PayTickets();
+  });
+  EXPECT_NEAR(PDat.CashOnHand, kStartCash + 41.50 + 97.20, 1e-3);
+
+  h.run([] { PayTickets(); });  // post time run again: nothing twice
+  EXPECT_NEAR(PDat.CashOnHand, kStartCash + 41.50 + 97.20, 1e-3);
+
+  h.run([] {
+    DayDat.RacesCompleted = 2;  // the third race: the daily double is settled and gone
+    RemoveTicketFile();
+    buy(ticket(0, 5, 4, {}, {}));
+    PayTickets();
+  });
+  EXPECT_NEAR(PDat.CashOnHand, kStartCash + 41.50 + 97.20, 1e-3);
+  h.run([&] { EXPECT_NEAR(saved_cash(), kStartCash + 41.50 + 97.20, 1e-3); });
+}
+
+TEST(TicketPayoff, CashStopsAtFiveThousand) {
+  struct Case {
+    double cash;
+    Bet bet;
+    double after;
+  };
+  const Case cases[] = {
+      {4990.00, ticket(0, 5, 2, {}, {}), 5000.00},   // collects 41.50
+      {6000.00, ticket(0, 5, 4, {}, {}), 5000.00},   // a loser settles too
+      {4000.00, ticket(0, 5, 4, {}, {}), 4000.00},
+      {4900.00, ticket(0, 5, 2, {}, {}), 4941.50},
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    h.run([&c] {
+      prepare_day(1);
+      PDat.CashOnHand = c.cash;
+      Ticket = c.bet;
+      EXPECT_EQ(TicketPayoff(), 1);
+    });
+    EXPECT_NEAR(PDat.CashOnHand, c.after, 1e-3);
+  }
 }

@@ -1,10 +1,14 @@
 // What tickets cost, what they add to the pools, and how their horse lists read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <numeric>
+#include <string>
 
 #include "state.h"
+#include "support/harness.h"
 #include "tickets.h"
 
 namespace {
@@ -124,4 +128,149 @@ TEST(Tickets, HorseListText) {
   std::uint8_t all[12] = {1, 1, 0, 1, 1, 1, 1, 1};
   EXPECT_EQ(horse_list_text(all, 8, 7), "ALL");
   EXPECT_EQ(horse_list_text(all, 8, 8), "1,2,4,5,6,7,8");
+}
+
+// Ticket files in the harness's own working directory, player record 1.
+class TicketFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(h_.dir() / "temp");
+    std::snprintf(TicketPath, sizeof TicketPath, "%s", (h_.dir() / "temp" / "1.bet").c_str());
+    set_day(0, {8, 8, 8});
+  }
+  test::Harness h_;
+};
+
+TEST_F(TicketFileTest, TicketsComeBackInOrderOfPurchase) {
+  h_.run([] {
+    for (std::uint32_t n = 0; n < 3; ++n) {
+      Ticket = ticket(0, 10 + n, static_cast<std::uint8_t>(n), {}, {});
+      SaveTicket();
+    }
+    EXPECT_EQ(std::filesystem::file_size(TicketPath), 159u);
+    for (std::uint32_t n = 0; n < 3; ++n) {
+      ASSERT_EQ(GetTicket(n), 1);
+      EXPECT_EQ(Ticket.BaseAmount, 10 + n);
+    }
+    EXPECT_EQ(GetTicket(3), 0);
+  });
+  EXPECT_FALSE(h_.screen_shows("You don't have any bets"));  // past the end is not "no bets"
+}
+
+TEST_F(TicketFileTest, PartialRecordAtTheEndIsNotRead) {
+  const int rc = h_.run([] {
+    Ticket = ticket(0, 10, 1, {}, {});
+    SaveTicket();
+    std::FILE* f = std::fopen(TicketPath, "ab");
+    std::fwrite("partial", 1, 7, f);
+    std::fclose(f);
+    EXPECT_EQ(ticket_record_count(TicketPath), 1u);
+    EXPECT_EQ(GetTicket(0), 1);
+    EXPECT_EQ(GetTicket(1), 0);
+  });
+  EXPECT_EQ(rc, -1);  // no file error ended the session
+}
+
+TEST_F(TicketFileTest, DailyDoublesAreCarriedToTheSecondRaceOnly) {
+  h_.run([] {
+    Ticket = ticket(8, 2, 1, {3}, {});
+    SaveTicket();
+    Ticket = ticket(0, 2, 1, {}, {});
+    SaveTicket();
+    EXPECT_EQ(ticket_record_count(TicketPath), 2u);
+    EXPECT_EQ(ticket_record_count(daily_double_path().c_str()), 1u);
+
+    DayDat.RacesCompleted = 1;  // the second race's set-up
+    RemoveTicketFile();
+    EXPECT_FALSE(std::filesystem::exists(TicketPath));
+    EXPECT_EQ(ticket_record_count(daily_double_path().c_str()), 1u);
+
+    DayDat.RacesCompleted = 2;  // the third race's set-up: settled already
+    RemoveTicketFile();
+    EXPECT_FALSE(std::filesystem::exists(daily_double_path()));
+
+    // A carry left from an earlier day goes at the first race's set-up.
+    Ticket = ticket(12, 2, 1, {3, 4}, {});
+    SaveTicket();
+    DayDat.RacesCompleted = 0;
+    RemoveTicketFile();
+    EXPECT_FALSE(std::filesystem::exists(daily_double_path()));
+  });
+}
+
+// --- The paper ticket on screen.
+
+namespace {
+
+test::Harness* screen_of_test = nullptr;
+std::string captured[25];  // rows 1..24 while the prompt runs
+
+char capture_ticket() {
+  for (int row = 1; row <= 24; ++row) {
+    captured[row] = screen_of_test->text_at(row, 1, 80);
+  }
+  return 1;
+}
+
+std::string at(int row, int column, int length) {
+  return captured[row].substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+}
+
+const std::string kBar = "\xBA\xB3\xBA\xBA\xDE\xDE\xDE\xB3\xB3\xB3\xDE\xDE\xBA\xB3";
+const std::string B = "\xDB";
+
+}  // namespace
+
+TEST(Tickets, PaperTicket) {
+  struct Case {
+    const char* name;
+    std::uint8_t race;
+    Bet bet;
+    std::string glyph_row1;
+    int horse_column;
+    std::string seconds;  // "" when the line stays empty
+    std::string thirds;
+  };
+  const Case cases[] = {
+      {"win on horse 5", 0, ticket(0, 5, 4, {}, {}), "  " + B + "  ", 33, "", ""},
+      {"quinella wheel ALL", 0, ticket(9, 2, 0, {1, 2, 3, 4, 5, 6, 7}, {}), "  " + B + "  ", 32,
+       "with ALL", ""},
+      {"trifecta wheel", 2, ticket(11, 2, 0, {1, 2}, {1, 2, 3}), B + B + B + B + B, 31, "with 2,3",
+       "with 2,3,4"},
+      // Settled after the second race, a daily double still shows the race it was bought in.
+      {"daily double", 1, ticket(8, 3, 6, {2}, {}), "  " + B + "  ", 33, "with 3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    screen_of_test = &h;
+    set_day(c.race, {8, 8, 8});
+    Ticket = c.bet;
+    Ticket.TotalCost = ticket_cost(Ticket);
+    std::snprintf(Ticket.Date, sizeof Ticket.Date, "07-Mar-97");
+    std::snprintf(Ticket.Time, sizeof Ticket.Time, "21:05:09");
+    h.run([] { DisplayTicket(capture_ticket); });
+    EXPECT_EQ(at(5, 21, 26), " RACE  " + c.glyph_row1 + "    TROTTARINE");
+    EXPECT_EQ(at(7, 37, 9), "07-Mar-97");
+    EXPECT_EQ(at(10, 21, 29), std::string(29, '-'));
+    EXPECT_EQ(at(12, c.horse_column, 7), "Horse " + std::to_string(c.bet.FirstHorse + 1));
+    EXPECT_EQ(at(12, c.horse_column - 1, 1), " ");
+    EXPECT_EQ(at(13, c.horse_column, 12), (c.seconds + std::string(12, ' ')).substr(0, 12));
+    EXPECT_EQ(at(14, c.horse_column, 12), (c.thirds + std::string(12, ' ')).substr(0, 12));
+    EXPECT_EQ(at(16, 34, 10), ("TOTAL $" + std::to_string(Ticket.TotalCost) + "   ").substr(0, 10));
+    EXPECT_EQ(at(18, 21, 14), kBar);
+    EXPECT_EQ(at(19, 21, 26), kBar + "    21:05:09");
+    screen_of_test = nullptr;
+  }
+}
+
+TEST(Tickets, WinTicketCodeLine) {
+  test::Harness h;
+  screen_of_test = &h;
+  set_day(0, {8, 8, 8});
+  Ticket = ticket(0, 5, 4, {}, {});
+  Ticket.TotalCost = 5;
+  h.run([] { DisplayTicket(capture_ticket); });
+  EXPECT_EQ(at(11, 22, 25), std::string("$5   ") + "    " + "  WIN  " + "    " + "$5   ");
+  screen_of_test = nullptr;
 }

@@ -1,0 +1,374 @@
+// The session's duties between the program's calls (input, carrier, signals, time limits), its
+// opening in production (configuration file, line, local login) and the single exit path.
+#include "session.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "widgets.h"
+
+namespace door {
+namespace {
+
+Session* the_session = nullptr;
+Session* startup_session = nullptr;  // serves od_* calls made while the session opens
+bool is_opening = false;
+volatile sig_atomic_t pending_signal = 0;
+std::string start_dir;  // where the program started, when DoorDir moved it; made current at the end
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kUserNameMax = 35;
+
+extern "C" void on_end_signal(int sig) {
+  if (pending_signal != 0) {
+    // A second signal while the first waits to be handled: the program is not calling the kit.
+    restore_console_after_signal();
+    _exit(kErrorlevelSignal);
+  }
+  pending_signal = sig;
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: poll() returns at once with EINTR
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a dead line shows as EPIPE on write instead of killing us
+}
+
+void close_at_exit() {
+  if (the_session != nullptr) the_session->close();
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Local mode has no drop file: the operator says who is playing.
+void ask_local_user_name(Session& s) {
+  Screen& screen = s.screen();
+  std::string name;
+  while (name.empty()) {
+    screen.set_attr(kDefaultAttr);
+    screen.write("\r\nLocal session.  Enter the user's name: ");
+    std::string typed;
+    while (true) {
+      const char ch = s.get_char(true);
+      if (ch == '\r') break;
+      if (ch == 8 && !typed.empty()) {
+        typed.pop_back();
+        screen.write("\b \b");
+      } else if (static_cast<unsigned char>(ch) >= 32 && ch != 127 && typed.size() < kUserNameMax) {
+        typed.push_back(ch);
+        screen.put_glyph(static_cast<std::uint8_t>(ch));
+      }
+    }
+    name = trimmed(typed);
+  }
+  std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", name.c_str());
+  screen.write("\r\n");
+}
+
+}  // namespace
+
+Session::Session(std::unique_ptr<Transport> transport, Clock& clock, bool unwind_on_exit)
+    : renderer_(Charset::Cp437),
+      transport_(std::move(transport)),
+      clock_(clock),
+      unwind_on_exit_(unwind_on_exit) {
+  start_ms_ = last_key_ms_ = decoder_ms_ = clock_.monotonic_now_ms();
+}
+
+Session::~Session() = default;
+
+ODWindow* Session::adopt_window(std::unique_ptr<ODWindow> window) {
+  windows_.push_back(std::move(window));
+  return windows_.back().get();
+}
+
+bool Session::release_window(ODWindow* window) {
+  const auto it = std::find_if(windows_.begin(), windows_.end(),
+                               [window](const auto& w) { return w.get() == window; });
+  if (it == windows_.end()) return false;
+  windows_.erase(it);
+  return true;
+}
+
+void Session::flush() {
+  out_.clear();
+  renderer_.flush(screen_, out_);
+  if (!out_.empty() && transport_->has_carrier()) transport_->write_all(out_);
+}
+
+void Session::read_input() {
+  const std::int64_t now = now_ms();
+  decoder_.elapse(now - decoder_ms_);
+  decoder_ms_ = now;
+  std::uint8_t buffer[kReadChunk];
+  const std::size_t before = decoder_.size();
+  while (true) {
+    const std::size_t n = transport_->read_some(buffer, sizeof buffer);
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+  }
+  if (decoder_.size() != before) {
+    last_key_ms_ = now;
+    has_warned_inactive_ = false;
+  }
+}
+
+void Session::service() {
+  if (poll_hook_) poll_hook_();
+  read_input();
+  if (pending_signal != 0) {
+    const int sig = pending_signal;
+    pending_signal = 0;
+    if (sig == SIGHUP) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+    } else {
+      end(kErrorlevelSignal, ODEndReason::Signal);
+    }
+  }
+  // Keys that arrived before the line dropped are still handed out; the session ends once they are
+  // read, or at the next wait.
+  if (!transport_->has_carrier() && decoder_.empty()) {
+    end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+  }
+  check_limits();
+}
+
+void Session::check_limits() {
+  if (is_ending_) return;
+  const std::int64_t now = now_ms();
+  int minutes = od_control.user_timelimit;
+  if (od_control.od_maxtime > 0 && (minutes <= 0 || od_control.od_maxtime < minutes)) {
+    minutes = od_control.od_maxtime;
+  }
+  const std::int64_t left_ms = static_cast<std::int64_t>(minutes) * 60000 - (now - start_ms_);
+  if (minutes > 0 && left_ms <= 0) {
+    screen_.set_attr(kDefaultAttr);
+    screen_.write("\r\n\r\nYour time is up for this call.\r\n");
+    end(kErrorlevelTimeLimit, ODEndReason::TimeLimit);
+    return;
+  }
+  if (minutes > 0 && !has_warned_time_ && left_ms <= kTimeWarningMs) {
+    // On the bottom row, which the game's screens leave free.
+    has_warned_time_ = true;
+    char text[64];
+    std::snprintf(text, sizeof text, " Your time is almost up: %d minute%s left. ",
+                  static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");
+    screen_.put_text_at(kScreenRows - 1, 0, text, 0x4F);
+  }
+  if (od_control.od_inactivity <= 0) return;
+  const std::int64_t idle_ms = now - last_key_ms_;
+  const std::int64_t limit_ms = static_cast<std::int64_t>(od_control.od_inactivity) * 1000;
+  if (idle_ms >= limit_ms) {
+    screen_.set_attr(kDefaultAttr);
+    screen_.write("\r\n\r\nNo key was pressed for too long; the session ends.\r\n");
+    end(kErrorlevelInactivity, ODEndReason::Inactivity);
+    return;
+  }
+  const std::int64_t warn_ms = static_cast<std::int64_t>(od_control.od_inactive_warning) * 1000;
+  if (warn_ms > 0 && !has_warned_inactive_ && idle_ms >= limit_ms - warn_ms) {
+    has_warned_inactive_ = true;
+    transport_->write_all("\a");  // a bell, so the grid and the game's screen stay untouched
+  }
+}
+
+std::int64_t Session::wait_bound_ms(std::int64_t remaining_ms) const {
+  std::int64_t bound = kMaxWaitMs;
+  if (remaining_ms >= 0) bound = std::min(bound, remaining_ms);
+  if (decoder_.is_waiting_on_escape()) bound = std::min<std::int64_t>(bound, kEscTimeoutMs);
+  return bound;
+}
+
+std::optional<Key> Session::poll_key() {
+  flush();
+  service();
+  return decoder_.pop();
+}
+
+Key Session::wait_key() {
+  flush();
+  while (true) {
+    service();
+    if (auto key = decoder_.pop()) return *key;
+    if (!transport_->has_carrier()) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+      return Key{KeyCode::Char, 0};  // only while exiting: there is nothing left to wait for
+    }
+    transport_->wait_input(wait_bound_ms(-1));
+  }
+}
+
+char Session::get_char(bool wait) {
+  while (true) {
+    const std::optional<Key> key = wait ? std::optional<Key>(wait_key()) : poll_key();
+    if (!key) return 0;
+    if (key->code == KeyCode::Char) return key->ch;
+    if (!wait && decoder_.empty()) return 0;
+  }
+}
+
+void Session::sleep_ms(std::int64_t ms) {
+  flush();
+  const std::int64_t deadline = now_ms() + std::max<std::int64_t>(ms, 0);
+  service();
+  if (ms <= 0) {
+    transport_->wait_input(0);
+    return;
+  }
+  while (true) {
+    const std::int64_t remaining = deadline - now_ms();
+    if (remaining <= 0) break;
+    if (!transport_->has_carrier()) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+      break;  // only while exiting: nothing left to wait for
+    }
+    transport_->wait_input(wait_bound_ms(remaining));
+    service();
+  }
+}
+
+void Session::clear_keys() {
+  service();
+  decoder_.clear();
+}
+
+void Session::end(int errorlevel, ODEndReason reason) {
+  if (is_ending_) return;
+  is_ending_ = true;
+  char line[80];
+  std::snprintf(line, sizeof line, "Session ends, errorlevel %d (%s)", errorlevel,
+                reason == ODEndReason::Normal        ? "normal"
+                : reason == ODEndReason::CarrierLost ? "carrier lost"
+                : reason == ODEndReason::TimeLimit   ? "time limit"
+                : reason == ODEndReason::Inactivity  ? "inactivity"
+                                                     : "signal");
+  log_line(line);
+  if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
+  finish_exit();
+  if (unwind_on_exit_) throw SessionEnded{errorlevel, reason};
+  std::exit(errorlevel);
+}
+
+void Session::close() {
+  if (is_ending_) return;
+  is_ending_ = true;
+  log_line("Session ends, errorlevel 0 (normal)");
+  if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
+  finish_exit();
+}
+
+void Session::finish_exit() {
+  if (transport_->has_carrier()) {
+    flush();
+    transport_->write_all("\x1b[0m\r\n");
+  }
+  transport_->restore();
+  if (!start_dir.empty() && chdir(start_dir.c_str()) != 0) {
+    log_line("Cannot change back to the start directory");
+  }
+  has_ended_ = true;
+}
+
+void Session::reopen() {
+  is_ending_ = false;
+  has_ended_ = false;
+}
+
+Session* current_session() { return the_session; }
+void set_current_session(Session* session) { the_session = session; }
+
+void Session::complete_opening() {
+  if (is_opened_) return;
+  is_opened_ = true;
+  if (od_control.od_config_file != nullptr) od_control.od_config_file();
+}
+
+Session& session() {
+  if (the_session == nullptr && is_opening) {
+    if (startup_session == nullptr) {
+      startup_session = new Session(make_startup_line(), active_clock(), false);
+    }
+    return *startup_session;
+  }
+  if (the_session == nullptr) open_default_session();
+  the_session->complete_opening();
+  return *the_session;
+}
+
+void exit_program(int errorlevel) {
+  // With no session there is nothing to close (e.g. the configuration file could not be read).
+  if (the_session == nullptr) {
+    if (startup_session != nullptr) startup_session->flush();
+    std::exit(errorlevel);
+  }
+  the_session->end(errorlevel, ODEndReason::Normal);
+}
+
+Charset choose_charset(const Transport& transport) {
+  switch (od_control.od_charset) {
+    case ODCharset::Cp437: return Charset::Cp437;
+    case ODCharset::Utf8: return Charset::Utf8;
+    case ODCharset::Auto: break;
+  }
+  if (transport.is_local_console() && transport.is_utf8_console()) return Charset::Utf8;
+  return Charset::Cp437;
+}
+
+void open_default_session() {
+  if (the_session != nullptr || is_opening) return;
+  is_opening = true;
+  install_signal_handlers();
+  if (od_control.od_config_file != nullptr) od_control.od_config_file();
+  std::unique_ptr<Transport> line = open_caller_line();
+  const Charset charset = choose_charset(*line);
+  const bool is_local = line->is_local_console();
+  auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
+  opened->renderer().set_charset(charset);
+  opened->decoder().set_utf8_input(charset == Charset::Utf8);
+  std::atexit(close_at_exit);
+  the_session = opened;
+  is_opening = false;
+  if (startup_session != nullptr) {
+    startup_session->flush();  // anything the configuration reader wrote goes out on standard error
+    delete startup_session;
+    startup_session = nullptr;
+  }
+  if (od_control.od_door_dir[0] != 0) {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) start_dir = here;
+    if (chdir(od_control.od_door_dir) != 0) log_line("Cannot change to the door directory");
+  }
+  if (is_local && od_control.user_name[0] == 0) ask_local_user_name(*opened);
+  char line_text[96];
+  std::snprintf(line_text, sizeof line_text, "Session opens for %s", od_control.user_name);
+  log_line(line_text);
+}
+
+void log_line(const char* text) {
+  if (od_control.od_logfile_disable || text == nullptr) return;
+  const char* name = od_control.od_logfile_name[0] != 0 ? od_control.od_logfile_name : "door.log";
+  std::FILE* file = std::fopen(name, "a");
+  if (file == nullptr) return;
+  char stamp[32];
+  format_local(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", calendar_now_s());
+  std::fprintf(file, "%s node %d: %s\n", stamp, od_control.od_node, text);
+  std::fclose(file);
+}
+
+}  // namespace door

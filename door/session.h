@@ -1,0 +1,112 @@
+// One door session: it owns the screen model, the renderer, the key decoder, the caller's line and
+// the clock, and it is the only way out of the program. The od_* calls forward to the current
+// session, which the first call opens (configuration file, then the line; see open_default_session).
+// Exit processing runs od_control.od_before_exit exactly once, flushes, restores the terminal and
+// then ends the process - or, for a session built with unwind_on_exit, throws SessionEnded so that a
+// test gets control back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "clock.h"
+#include "door.h"
+#include "keys.h"
+#include "renderer.h"
+#include "screen.h"
+#include "transport.h"
+
+namespace door {
+
+// What a session built with unwind_on_exit throws when it ends.
+struct SessionEnded {
+  int errorlevel;
+  ODEndReason reason;
+};
+
+// Errorlevels of the ways out that the program does not choose itself.
+inline constexpr int kErrorlevelCarrierLost = 1;
+inline constexpr int kErrorlevelSignal = 1;
+inline constexpr int kErrorlevelTimeLimit = 3;
+inline constexpr int kErrorlevelInactivity = 4;
+// Longest single wait, so that a signal arriving just before poll() is seen within this time.
+inline constexpr std::int64_t kMaxWaitMs = 1000;
+// How long before the caller's time runs out the kit warns on the bottom row.
+inline constexpr std::int64_t kTimeWarningMs = 2 * 60000;
+
+class Session {
+ public:
+  Session(std::unique_ptr<Transport> transport, Clock& clock, bool unwind_on_exit);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Screen& screen() { return screen_; }
+  Renderer& renderer() { return renderer_; }
+  Transport& transport() { return *transport_; }
+  KeyDecoder& decoder() { return decoder_; }
+  std::int64_t now_ms() const { return clock_.monotonic_now_ms(); }
+
+  void flush();                              // sends the screen's changes to the caller now
+  void service();                            // od_kernel: input, carrier, signals, time limits
+  std::optional<Key> poll_key();             // flushes and services; a waiting key, if any
+  Key wait_key();                            // flushes and waits for a key while servicing
+  char get_char(bool wait);                  // od_get_key: characters only, extended keys skipped
+  void sleep_ms(std::int64_t ms);            // flushes, then waits ms while servicing
+  void clear_keys();                         // drops everything typed ahead
+  void end(int errorlevel, ODEndReason reason);  // the exit path; returns at once while it runs
+  void close();                              // main's normal return: before_exit, restore, no exit
+  bool is_ending() const { return is_ending_; }
+  bool has_ended() const { return has_ended_; }
+  void reopen();                             // tests: an ended session may be run again
+  // A session built by a test opens on the first od_* call, as a real one would: that is when
+  // od_control.od_config_file runs.
+  void defer_opening() { is_opened_ = false; }
+  void complete_opening();
+  void set_poll_hook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
+  // Open windows belong to the session until removed, so one left open is freed with it.
+  ODWindow* adopt_window(std::unique_ptr<ODWindow> window);
+  bool release_window(ODWindow* window);      // false when it is not an open window of this session
+
+ private:
+  void read_input();
+  void check_limits();
+  std::int64_t wait_bound_ms(std::int64_t remaining_ms) const;
+  void finish_exit();
+
+  Screen screen_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  std::unique_ptr<Transport> transport_;
+  Clock& clock_;
+  bool unwind_on_exit_;
+  bool is_opened_ = true;
+  bool is_ending_ = false;
+  bool has_ended_ = false;
+  bool has_warned_inactive_ = false;
+  bool has_warned_time_ = false;
+  std::int64_t start_ms_ = 0;
+  std::int64_t last_key_ms_ = 0;
+  std::int64_t decoder_ms_ = 0;
+  std::string out_;
+  std::function<void()> poll_hook_;
+  std::vector<std::unique_ptr<ODWindow>> windows_;
+};
+
+Session* current_session();
+void set_current_session(Session* session);   // the session od_* calls use; tests install theirs
+Session& session();                           // the current session, opening the default one first
+void open_default_session();                  // configuration file, caller's line, local login
+void exit_program(int errorlevel);            // od_exit: through the session, or directly if none
+
+// Where the caller's line is chosen: local when od_force_local is set, else from the BBS's drop
+// file, which also fills od_control's caller fields. Returns the transport for that line.
+std::unique_ptr<Transport> open_caller_line();
+
+// Chooses the character set from od_control.od_charset and the line.
+Charset choose_charset(const Transport& transport);
+
+}  // namespace door

@@ -1,0 +1,30 @@
+// The kit's interactive pieces, drawn on the screen model: boxes, windows that save and restore what
+// lies under them, the answer prompt, the pop-up menu, the field editor and text files. Coordinates
+// come as the od_* calls take them (from 1); each function converts once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen.h"
+#include "session.h"
+
+// An open window: the rectangle it covers and the cells that lay under it.
+struct ODWindow {
+  door::Rect rect;
+  std::vector<door::Cell> saved;
+};
+
+namespace door {
+
+void draw_box(Session& s, int left, int top, int right, int bottom);
+ODWindow* window_create(Session& s, int left, int top, int right, int bottom, const char* title,
+                        std::uint8_t border_col, std::uint8_t title_col, std::uint8_t inside_col);
+bool window_remove(Session& s, ODWindow* window);
+char get_answer(Session& s, const char* choices);
+int popup_menu(Session& s, const char* title, const char* items, int left, int top, unsigned flags);
+int edit_str(Session& s, char* buffer, const char* format, int row, int column,
+             std::uint8_t normal_colour, std::uint8_t highlight_colour, char blank, unsigned flags);
+bool send_file(Session& s, const char* name);
+
+}  // namespace door

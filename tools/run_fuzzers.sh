@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs every libFuzzer target of a fuzz build for a bounded time each, seeded from the test fixtures.
+# Usage: tools/run_fuzzers.sh BUILD_DIR SECONDS. Fails when a target finds a crash; the input that
+# crashed is left in BUILD_DIR/fuzz/artifacts/.
+build="$1"; seconds="${2:-60}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+fuzz="$build/fuzz"
+[ -d "$fuzz" ] || { echo "no fuzz build in $build"; exit 1; }
+mkdir -p "$fuzz/artifacts"
+status=0
+for target in "$fuzz"/fuzz_*; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  corpus="$fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  case "$name" in
+    fuzz_config) cp "$root"/data/door.cfg "$corpus"/ 2>/dev/null ;;
+    fuzz_telnet_keys) printf '\001a\377\373\001\377\372\037\000\120\000\030\377\360b\r\n' > "$corpus/seed" ;;
+    fuzz_exitinfo_bbs) head -c 903 /dev/zero > "$corpus/quickbbs"; head -c 2363 /dev/zero > "$corpus/ra" ;;
+    *) cp "$root"/tests/fixtures/dropfiles/* "$corpus"/ ;;
+  esac
+  log="$fuzz/$name.log"
+  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+       -artifact_prefix="$fuzz/artifacts/$name-" "$corpus" >"$log" 2>&1; then
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')"
+    cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1)"
+    echo "$name: ok, ${runs:-?} runs in ${seconds}s, $cov"
+  else
+    echo "$name: FAILED (see $log)"
+    tail -20 "$log"
+    status=1
+  fi
+done
+exit $status
