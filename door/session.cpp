@@ -2,6 +2,8 @@
 // opening in production (configuration file, line, local login) and the single exit path.
 #include "session.h"
 
+#include "line_open.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ extern "C" void on_end_signal(int sig) {
   if (pending_signal != 0) {
     // A second signal while the first waits to be handled: the program is not calling the kit.
     restore_console_after_signal();
+    restore_line_after_signal();
     _exit(kErrorlevelSignal);
   }
   pending_signal = sig;
@@ -251,8 +254,9 @@ void Session::clear_keys() {
 void Session::end(int errorlevel, ODEndReason reason) {
   if (is_ending_) return;
   is_ending_ = true;
-  char line[80];
-  std::snprintf(line, sizeof line, "Session ends, errorlevel %d (%s)", errorlevel,
+  char line[128];
+  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel %d (%s)", od_control.user_name,
+                errorlevel,
                 reason == ODEndReason::Normal        ? "normal"
                 : reason == ODEndReason::CarrierLost ? "carrier lost"
                 : reason == ODEndReason::TimeLimit   ? "time limit"
@@ -268,7 +272,9 @@ void Session::end(int errorlevel, ODEndReason reason) {
 void Session::close() {
   if (is_ending_) return;
   is_ending_ = true;
-  log_line("Session ends, errorlevel 0 (normal)");
+  char line[128];
+  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel 0 (normal)", od_control.user_name);
+  log_line(line);
   if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
   finish_exit();
 }
@@ -330,6 +336,13 @@ Charset choose_charset(const Transport& transport) {
   return Charset::Cp437;
 }
 
+int choose_screen_rows(const Transport& transport) {
+  constexpr int kFewestRows = 20;  // fewer cannot show the game's screens: the number is a mistake
+  const int told = transport.screen_rows() > 0 ? transport.screen_rows() : od_control.user_screen_length;
+  if (told < kFewestRows) return kScreenRows;
+  return std::min(told, kScreenRows);
+}
+
 void open_default_session() {
   if (the_session != nullptr || is_opening) return;
   is_opening = true;
@@ -340,6 +353,7 @@ void open_default_session() {
   const bool is_local = line->is_local_console();
   auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
   opened->renderer().set_charset(charset);
+  opened->renderer().set_rows(choose_screen_rows(opened->transport()));
   opened->decoder().set_utf8_input(charset == Charset::Utf8);
   std::atexit(close_at_exit);
   the_session = opened;

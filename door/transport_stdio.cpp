@@ -144,6 +144,8 @@ bool FdLine::send_wire(std::string_view wire) {
   return has_carrier_;
 }
 
+void restore_line_after_signal() { restore_raw_terminal(); }
+
 std::unique_ptr<Transport> make_stdio_line() {
   return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
 }
