@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "crowd.h"
+#include "play_day_fixture.h"
 #include "r250.h"
 #include "state.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -157,4 +159,27 @@ TEST(Crowd, PerceptionWeighsRecentFinishesAndStaysWithinTenToAHundred) {
     }
     EXPECT_EQ(perception_from(horse, c.whim), c.perception) << "first place " << int{c.places[0]};
   }
+}
+
+// The second race's field and perception come from its lineup and the horses' records on disk.
+TEST(Crowd, DailyDoubleLooksAtTheSecondRacesHorses) {
+  test::Harness h;
+  play_day::set_up_day({8, 7, 6});
+  HorseData champion = play_day::read_horse(13);  // race 2, slot 1
+  for (int k = 0; k < 4; ++k) {
+    champion.HorseHistory[k].RaceTime = 826000000 - k;
+    champion.HorseHistory[k].FinishOrder = 1;
+  }
+  play_day::write_horse(13, champion);
+  std::memset(Race2SpectatorPerceptionFactor, 0, sizeof Race2SpectatorPerceptionFactor);
+  r250_init(7);
+  EXPECT_EQ(h.run(GetDailyDoubleInfo), -1);
+  EXPECT_EQ(Race2HorsesThisRace, 7);
+  EXPECT_GE(Race2SpectatorPerceptionFactor[1], 92);  // 104 less at most 12 of whim, then 100 at most
+  EXPECT_LE(Race2SpectatorPerceptionFactor[1], 100);
+  for (int slot : {0, 2, 3, 4, 5, 6}) {
+    const int unraced = Race2SpectatorPerceptionFactor[slot];
+    EXPECT_TRUE(unraced == 10 || unraced == 12 || unraced == 24 || unraced == 48) << unraced;
+  }
+  EXPECT_EQ(Race2SpectatorPerceptionFactor[7], 0) << "no eighth horse";
 }
