@@ -2,6 +2,7 @@
 // set-up to the closing screen with no key typed, at clock speed 1, on the real clock. Prints the CPU
 // time (user + system) per minute of wall time. Usage: bench_idle_day [minutes] — with a limit, the
 // kit's inactivity time-out ends the day after that many minutes.
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@ namespace {
 constexpr int kHorses = 48;
 
 std::chrono::steady_clock::time_point started;
+std::filesystem::path work_dir;  // made for this run, removed after the report
 
 void write_stable() {
   std::FILE* file = std::fopen("horse.dat", "wb");
@@ -74,16 +76,22 @@ void report() {
                static_cast<long>(usage.ru_utime.tv_usec), static_cast<long>(usage.ru_stime.tv_sec),
                static_cast<long>(usage.ru_stime.tv_usec), wall_s > 0 ? cpu_s * 60.0 / wall_s : 0.0,
                wall_s > 0 ? cpu_s * 100.0 / wall_s : 0.0);
+  std::error_code ignored;
+  std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+  std::filesystem::remove_all(work_dir, ignored);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int minutes = argc > 1 ? std::atoi(argv[1]) : 0;
-  const auto dir = std::filesystem::temp_directory_path() / "trott_idle_day";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  char pattern[] = "/tmp/trott_idle_day.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  work_dir = pattern;
+  std::filesystem::current_path(work_dir);
   write_stable();
   set_up_day();
 

@@ -77,11 +77,13 @@ std::string check_line_handle(ODLine line, int handle) {
 std::unique_ptr<Transport> open_caller_line() {
   anchor_log_file();
   od_control.od_line = ODLine::Local;
-  if (od_control.od_force_local) {
-    return make_local_console();
-  }
   apply_task_variable(std::getenv("TASK"), od_control);
   const DoorConfig& config = loaded_config();
+  const int weekday = to_local(calendar_now_s()).weekday;
+  if (od_control.od_force_local) {
+    apply_config_after_dropfile(config, od_control, weekday);
+    return make_local_console();
+  }
   const auto found = find_dropfile(drop_search_for(od_control, std::getenv));
   if (!found) {
     refuse_to_start("No drop file found (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
@@ -92,7 +94,7 @@ std::unique_ptr<Transport> open_caller_line() {
     refuse_to_start("Cannot read the drop file " + found->path.string() + ".");
   }
   apply_dropfile(*info, od_control);
-  apply_config_after_dropfile(config, od_control, to_local(calendar_now_s()).weekday);
+  apply_config_after_dropfile(config, od_control, weekday);
   if (od_control.user_name[0] == 0) {
     refuse_to_start("The drop file " + found->path.string() + " gives no caller's name.");
   }

@@ -51,6 +51,10 @@ std::int64_t VirtualClock::calendar_now_s() const {
 
 void VirtualClock::advance_ms(std::int64_t ms) {
   if (ms <= 0) return;
+  if (has_real_sleeps_) {
+    const timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&wait, nullptr);
+  }
   monotonic_ms_ += ms;
   calendar_ms_ += ms;
 }

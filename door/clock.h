@@ -27,8 +27,12 @@ class VirtualClock final : public Clock {
   std::int64_t monotonic_now_ms() const override { return monotonic_ms_; }
   void advance_ms(std::int64_t ms);                     // both clocks move on; negative is ignored
   void set_calendar_s(std::int64_t calendar_s) { calendar_ms_ = calendar_s * 1000; }
+  // With real sleeps on, every advance also waits that long for real: only for tests in which another
+  // process must get on with its work while this one waits (a file held by a second process).
+  void set_real_sleeps(bool on) { has_real_sleeps_ = on; }
 
  private:
+  bool has_real_sleeps_ = false;
   std::int64_t monotonic_ms_ = 0;
   std::int64_t calendar_ms_ = 0;
 };

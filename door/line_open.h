@@ -10,7 +10,9 @@
 
 namespace door {
 
-std::unique_ptr<Transport> make_stdio_line();                            // standard input and output
+std::unique_ptr<Transport> make_stdio_line();
+// Puts a terminal the caller's line made raw back as it was (async-signal-safe).
+void restore_line_after_signal();                            // standard input and output
 std::unique_ptr<Transport> make_serial_line(int fd, std::int32_t locked_bps);  // DOOR32.SYS type 1
 std::unique_ptr<Transport> make_socket_line(int fd, bool has_telnet);    // DOOR32.SYS type 2
 

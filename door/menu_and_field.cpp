@@ -49,6 +49,34 @@ void draw_menu_item(Screen& screen, const Rect& r, const MenuItem& item, int ind
 
 }  // namespace
 
+namespace {
+
+// Where the bar goes for a movement key, or -1 when the key does not move it.
+int moved_bar(const Key& key, int selected, int count) {
+  switch (key.code) {
+    case KeyCode::Up: return (selected + count - 1) % count;
+    case KeyCode::Down: return (selected + 1) % count;
+    case KeyCode::Home: return 0;
+    case KeyCode::End: return count - 1;
+    default: return -1;
+  }
+}
+
+// The menu's result for a character key: 1-based item, 0 cancelled, -1 nothing chosen.
+int chosen_by(char ch, int selected, const std::vector<MenuItem>& menu, unsigned flags,
+              bool has_carrier) {
+  if (ch == '\r') return selected + 1;
+  if (ch == 27) return (flags & MENU_ALLOW_CANCEL) != 0 ? 0 : -1;
+  if (ch == 0) return has_carrier ? -1 : 0;  // only while exiting
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    if (menu[i].hot_key == upper) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int popup_menu(Session& s, const char* title, const char* items, int left, int top, unsigned flags) {
   if (items == nullptr || *items == 0) return -1;
   const std::vector<MenuItem> menu = parse_menu(items);
@@ -64,9 +92,7 @@ int popup_menu(Session& s, const char* title, const char* items, int left, int t
   struct WindowGuard {
     Session& session;
     ODWindow* window;
-    ~WindowGuard() {
-      if (window != nullptr) window_remove(session, window);
-    }
+    ~WindowGuard() { window_remove(session, window); }
   } guard{s, window};
   Screen& screen = s.screen();
   const int saved_row = screen.cursor_row(), saved_col = screen.cursor_col();
@@ -77,34 +103,15 @@ int popup_menu(Session& s, const char* title, const char* items, int left, int t
   while (result < 0) {
     screen.set_cursor(r.top + 1 + selected, r.left + 1);
     const Key key = s.wait_key();
-    const int before = selected;
-    if (key.code == KeyCode::Up) {
-      selected = (selected + count - 1) % count;
-    } else if (key.code == KeyCode::Down) {
-      selected = (selected + 1) % count;
-    } else if (key.code == KeyCode::Home) {
-      selected = 0;
-    } else if (key.code == KeyCode::End) {
-      selected = count - 1;
-    } else if (key.code == KeyCode::Char && key.ch == '\r') {
-      result = selected + 1;
-    } else if (key.code == KeyCode::Char && key.ch == 27 && (flags & MENU_ALLOW_CANCEL) != 0) {
-      result = 0;
-    } else if (key.code == KeyCode::Char && key.ch == 0 && !s.transport().has_carrier()) {
-      result = 0;  // only while exiting
-    } else if (key.code == KeyCode::Char && key.ch != 0) {
-      const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.ch)));
-      for (int i = 0; i < count; ++i) {
-        if (menu[i].hot_key == upper) result = i + 1;
-      }
-    }
-    if (selected != before) {
-      draw_menu_item(screen, r, menu[before], before, false, inner);
-      draw_menu_item(screen, r, menu[selected], selected, true, inner);
+    const int moved = moved_bar(key, selected, count);
+    if (moved >= 0 && moved != selected) {
+      draw_menu_item(screen, r, menu[selected], selected, false, inner);
+      draw_menu_item(screen, r, menu[moved], moved, true, inner);
+      selected = moved;
+    } else if (key.code == KeyCode::Char) {
+      result = chosen_by(key.ch, selected, menu, flags, s.transport().has_carrier());
     }
   }
-  window_remove(s, window);
-  guard.window = nullptr;
   screen.set_cursor(saved_row, saved_col);
   return result;
 }
@@ -150,15 +157,32 @@ class Field {
     }
   }
   std::size_t capacity() const { return inputs_.size(); }
-  std::string& text() { return text_; }
+  const std::string& text() const { return text_; }
+  std::size_t cursor() const { return pos_; }
   // Takes the buffer's contents, skipping literal characters that stand in their slots.
   void load(const char* buffer) {
     text_.clear();
+    pos_ = 0;
     std::size_t slot = 0;
     for (const char* p = buffer; *p != 0 && slot < slots_.size(); ++p, ++slot) {
       if (slots_[slot].kind == Slot::Literal) continue;
       if (!fits(slots_[slot].kind, *p)) break;
       text_.push_back(*p);
+    }
+    pos_ = text_.size();
+  }
+  // An editing key: a character (the first one may replace the contents), movement or deletion.
+  void edit(const Key& key, bool replaces_contents) {
+    switch (key.code) {
+      case KeyCode::Char: type(key.ch, replaces_contents); break;
+      case KeyCode::Left: pos_ -= pos_ > 0 ? 1 : 0; break;
+      case KeyCode::Right: pos_ += pos_ < text_.size() ? 1 : 0; break;
+      case KeyCode::Home: pos_ = 0; break;
+      case KeyCode::End: pos_ = text_.size(); break;
+      case KeyCode::Delete:
+        if (pos_ < text_.size()) text_.erase(pos_, 1);
+        break;
+      default: break;
     }
   }
   std::string stored() const {  // the text as written back, with literals in place
@@ -169,8 +193,17 @@ class Field {
     }
     return out;
   }
-  bool accepts(std::size_t pos, char ch) const {
-    return text_.size() < capacity() && pos <= text_.size() && fits(slots_[inputs_[pos]].kind, ch);
+  void type(char ch, bool replaces_contents) {
+    if (ch == 8) {
+      if (pos_ > 0) text_.erase(--pos_, 1);
+      return;
+    }
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127) return;
+    if (replaces_contents) {
+      text_.clear();
+      pos_ = 0;
+    }
+    if (text_.size() < capacity() && fits(slots_[inputs_[pos_]].kind, ch)) text_.insert(pos_++, 1, ch);
   }
   void draw(Screen& screen, int row, int col, std::uint8_t attr, char blank) const {
     std::size_t used = 0;
@@ -192,7 +225,29 @@ class Field {
   std::vector<FieldSlot> slots_;
   std::vector<std::size_t> inputs_;
   std::string text_;
+  std::size_t pos_ = 0;
 };
+
+}  // namespace
+
+namespace {
+
+// The result a key ends the field with, or 0 when it is an editing key.
+int ending_of(const Key& key, unsigned flags, bool has_carrier) {
+  const bool is_field_mode = (flags & EDIT_FLAG_FIELD_MODE) != 0;
+  if (key.code == KeyCode::Char) {
+    if (key.ch == '\r') return EDIT_RETURN_ACCEPT;
+    if (key.ch == 27 && (flags & EDIT_FLAG_ALLOW_CANCEL) != 0) return EDIT_RETURN_CANCEL;
+    if (key.ch == 0 && !has_carrier) return EDIT_RETURN_CANCEL;  // only while exiting
+    if (key.ch == '\t' && is_field_mode) return EDIT_RETURN_NEXT;
+    return 0;
+  }
+  if (is_field_mode && (key.code == KeyCode::Up || key.code == KeyCode::ShiftTab)) {
+    return EDIT_RETURN_PREVIOUS;
+  }
+  if (is_field_mode && key.code == KeyCode::Down) return EDIT_RETURN_NEXT;
+  return 0;
+}
 
 }  // namespace
 
@@ -205,51 +260,15 @@ int edit_str(Session& s, char* buffer, const char* format, int row, int column,
   if ((flags & EDIT_FLAG_EDIT_STRING) != 0) field.load(buffer);
   Screen& screen = s.screen();
   const int r = row - 1, c = column - 1;
-  std::size_t pos = field.text().size();
-  bool is_auto_delete = (flags & EDIT_FLAG_AUTO_DELETE) != 0;
-  const bool is_field_mode = (flags & EDIT_FLAG_FIELD_MODE) != 0;
+  bool is_first_key = (flags & EDIT_FLAG_AUTO_DELETE) != 0;
   int result = 0;
   while (result == 0) {
     field.draw(screen, r, c, highlight_colour, blank);
-    screen.set_cursor(r, c + field.screen_offset(pos));
+    screen.set_cursor(r, c + field.screen_offset(field.cursor()));
     const Key key = s.wait_key();
-    const bool was_first = is_auto_delete;
-    is_auto_delete = false;
-    std::string& text = field.text();
-    if (key.code == KeyCode::Char) {
-      const char ch = key.ch;
-      if (ch == '\r') {
-        result = EDIT_RETURN_ACCEPT;
-      } else if (ch == 27 && (flags & EDIT_FLAG_ALLOW_CANCEL) != 0) {
-        result = EDIT_RETURN_CANCEL;
-      } else if (ch == 0 && !s.transport().has_carrier()) {
-        result = EDIT_RETURN_CANCEL;  // only while exiting
-      } else if (ch == '\t' && is_field_mode) {
-        result = EDIT_RETURN_NEXT;
-      } else if (ch == 8) {
-        if (pos > 0) text.erase(--pos, 1);
-      } else if (static_cast<unsigned char>(ch) >= 32 && ch != 127) {
-        if (was_first) {
-          text.clear();
-          pos = 0;
-        }
-        if (field.accepts(pos, ch)) text.insert(pos++, 1, ch);
-      }
-    } else if (key.code == KeyCode::Left) {
-      if (pos > 0) --pos;
-    } else if (key.code == KeyCode::Right) {
-      if (pos < text.size()) ++pos;
-    } else if (key.code == KeyCode::Home) {
-      pos = 0;
-    } else if (key.code == KeyCode::End) {
-      pos = text.size();
-    } else if (key.code == KeyCode::Delete) {
-      if (pos < text.size()) text.erase(pos, 1);
-    } else if (is_field_mode && (key.code == KeyCode::Up || key.code == KeyCode::ShiftTab)) {
-      result = EDIT_RETURN_PREVIOUS;
-    } else if (is_field_mode && key.code == KeyCode::Down) {
-      result = EDIT_RETURN_NEXT;
-    }
+    result = ending_of(key, flags, s.transport().has_carrier());
+    if (result == 0) field.edit(key, is_first_key);
+    is_first_key = false;
   }
   if (result == EDIT_RETURN_CANCEL) field.load(original.c_str());
   const std::string stored = result == EDIT_RETURN_CANCEL ? original : field.stored();

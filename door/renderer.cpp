@@ -58,6 +58,7 @@ void Renderer::set_charset(Charset charset) {
 }
 
 void Renderer::invalidate() {
+  flushed_version_ = ~std::uint64_t{0};
   is_known_ = false;
   is_cursor_known_ = false;
   is_attr_known_ = false;
@@ -69,10 +70,16 @@ bool Renderer::looks_same(const Cell& a, const Cell& b) const {
 }
 
 void Renderer::flush(Screen& screen, std::string& out) {
+  const bool is_cursor_right =
+      is_cursor_known_ && row_ == screen.cursor_row() && col_ == screen.cursor_col();
+  if (is_known_ && screen.version() == flushed_version_ && is_cursor_right) return;
   const std::size_t start = out.size();
   const int scrolls = screen.take_scroll_count();
-  if (!is_known_) {
-    repaint_from_unknown(out);
+  // A cleared screen is cleared on the terminal too: cheaper than blanking cell by cell, and it
+  // puts the terminal right should it ever have drifted from what we believe.
+  const bool was_cleared = screen.take_cleared();
+  if (!is_known_ || was_cleared) {
+    clear_terminal(out);
   } else if (scrolls > 0) {
     scroll(scrolls, out);
   }
@@ -96,10 +103,12 @@ void Renderer::flush(Screen& screen, std::string& out) {
   const int want_row = screen.cursor_row(), want_col = screen.cursor_col();
   if (!is_cursor_known_ || want_row != row_ || want_col != col_) move_to(want_row, want_col, out);
   bytes_sent_ += out.size() - start;
+  flushed_version_ = screen.version();
 }
 
-void Renderer::repaint_from_unknown(std::string& out) {
-  out += "\x1b[0m\x1b[2J\x1b[H";
+void Renderer::clear_terminal(std::string& out) {
+  if (!is_attr_known_ || attr_ != kDefaultAttr) out += "\x1b[0m";
+  out += "\x1b[2J\x1b[H";
   believed_.fill(Cell{});
   is_known_ = true;
   is_cursor_known_ = true;
@@ -216,8 +225,12 @@ void Renderer::set_attr(std::uint8_t attr, std::string& out) {
 
 void Renderer::put_cell(const Cell& cell, std::string& out) {
   if (is_blank(cell.ch)) {
-    // Only the background of a blank shows: keep the current foreground, bold and blink if it fits.
-    if (!is_attr_known_ || background_of(attr_) != background_of(cell.attr)) set_attr(cell.attr, out);
+    // Only the background of a blank shows: change nothing else.
+    if (!is_attr_known_) {
+      set_attr(cell.attr, out);
+    } else if (background_of(attr_) != background_of(cell.attr)) {
+      set_attr(static_cast<std::uint8_t>((attr_ & 0x8F) | (cell.attr & 0x70)), out);
+    }
     out.push_back(' ');
   } else {
     set_attr(cell.attr, out);

@@ -28,7 +28,7 @@ class Renderer {
   std::uint64_t bytes_sent() const { return bytes_sent_; }
 
  private:
-  void repaint_from_unknown(std::string& out);
+  void clear_terminal(std::string& out);
   void scroll(int count, std::string& out);
   void move_to(int row, int col, std::string& out);
   void set_attr(std::uint8_t attr, std::string& out);
@@ -47,6 +47,7 @@ class Renderer {
   int col_ = 0;
   std::uint8_t attr_ = kDefaultAttr;
   std::uint64_t bytes_sent_ = 0;
+  std::uint64_t flushed_version_ = ~std::uint64_t{0};  // the screen version the terminal shows
 };
 
 // SGR parameters for attr from scratch ("0;1;33;44"), as a naive encoder would send them.

@@ -150,6 +150,7 @@ void Screen::put_glyph(std::uint8_t ch) {
 }
 
 void Screen::line_feed() {
+  if (col_ >= kScreenCols) col_ = kScreenCols - 1;  // a line feed cancels the pending wrap
   if (row_ == kScreenRows - 1) {
     scroll_up();
   } else {
@@ -162,6 +163,7 @@ void Screen::scroll_up() {
   // The new line is blank in the default colour: the renderer scrolls the terminal after a reset.
   std::fill(cells_.end() - kScreenCols, cells_.end(), Cell{});
   ++scrolls_;
+  ++version_;
 }
 
 void Screen::set_cursor(int row, int col) {
@@ -171,13 +173,14 @@ void Screen::set_cursor(int row, int col) {
 
 void Screen::clear() {
   cells_.fill({' ', attr_});
+  was_cleared_ = true;
+  ++version_;
   row_ = 0;
   col_ = 0;
 }
 
 void Screen::clear_to_end_of_line() {
-  if (col_ >= kScreenCols) return;
-  fill({col_, row_, kScreenCols - 1, row_}, {' ', attr_});
+  fill({cursor_col(), row_, kScreenCols - 1, row_}, {' ', attr_});
 }
 
 void Screen::fill(const Rect& rect, Cell value) {
@@ -211,6 +214,12 @@ void Screen::restore(const Rect& rect, const std::vector<Cell>& saved) {
   for (int r = rect.top; r <= rect.bottom; ++r) {
     for (int c = rect.left; c <= rect.right && i < saved.size(); ++c) cell(r, c) = saved[i++];
   }
+}
+
+bool Screen::take_cleared() {
+  const bool was = was_cleared_;
+  was_cleared_ = false;
+  return was;
 }
 
 int Screen::take_scroll_count() {

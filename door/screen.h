@@ -58,6 +58,8 @@ class Screen {
   std::vector<Cell> save(const Rect& rect) const;         // rect must be on the screen
   void restore(const Rect& rect, const std::vector<Cell>& cells);
   int take_scroll_count();                  // whole-screen scrolls since the last call
+  bool take_cleared();                      // whether the screen was cleared since the last call
+  std::uint64_t version() const { return version_; }  // changes whenever a cell may have changed
 
  private:
   enum class Parse : std::uint8_t { Text, Escape, Csi };
@@ -66,7 +68,10 @@ class Screen {
   void apply_sgr();
   void line_feed();
   void scroll_up();
-  Cell& cell(int row, int col) { return cells_[row * kScreenCols + col]; }
+  Cell& cell(int row, int col) {
+    ++version_;
+    return cells_[row * kScreenCols + col];
+  }
 
   std::array<Cell, kScreenCols * kScreenRows> cells_{};
   int row_ = 0;
@@ -75,6 +80,8 @@ class Screen {
   int saved_col_ = 0;
   std::uint8_t attr_ = kDefaultAttr;
   int scrolls_ = 0;
+  bool was_cleared_ = false;
+  std::uint64_t version_ = 0;
   Parse parse_ = Parse::Text;
   std::array<int, 16> params_{};
   int param_count_ = 0;

@@ -2,6 +2,8 @@
 // opening in production (configuration file, line, local login) and the single exit path.
 #include "session.h"
 
+#include "line_open.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,8 +21,10 @@ namespace door {
 namespace {
 
 Session* the_session = nullptr;
+Session* startup_session = nullptr;  // serves od_* calls made while the session opens
 bool is_opening = false;
 volatile sig_atomic_t pending_signal = 0;
+std::string start_dir;  // where the program started, when DoorDir moved it; made current at the end
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kUserNameMax = 35;
@@ -29,6 +33,7 @@ extern "C" void on_end_signal(int sig) {
   if (pending_signal != 0) {
     // A second signal while the first waits to be handled: the program is not calling the kit.
     restore_console_after_signal();
+    restore_line_after_signal();
     _exit(kErrorlevelSignal);
   }
   pending_signal = sig;
@@ -140,7 +145,11 @@ void Session::service() {
       end(kErrorlevelSignal, ODEndReason::Signal);
     }
   }
-  if (!transport_->has_carrier()) end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+  // Keys that arrived before the line dropped are still handed out; the session ends once they are
+  // read, or at the next wait.
+  if (!transport_->has_carrier() && decoder_.empty()) {
+    end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+  }
   check_limits();
 }
 
@@ -151,11 +160,20 @@ void Session::check_limits() {
   if (od_control.od_maxtime > 0 && (minutes <= 0 || od_control.od_maxtime < minutes)) {
     minutes = od_control.od_maxtime;
   }
-  if (minutes > 0 && now - start_ms_ >= static_cast<std::int64_t>(minutes) * 60000) {
+  const std::int64_t left_ms = static_cast<std::int64_t>(minutes) * 60000 - (now - start_ms_);
+  if (minutes > 0 && left_ms <= 0) {
     screen_.set_attr(kDefaultAttr);
     screen_.write("\r\n\r\nYour time is up for this call.\r\n");
     end(kErrorlevelTimeLimit, ODEndReason::TimeLimit);
     return;
+  }
+  if (minutes > 0 && !has_warned_time_ && left_ms <= kTimeWarningMs) {
+    // On the bottom row, which the game's screens leave free.
+    has_warned_time_ = true;
+    char text[64];
+    std::snprintf(text, sizeof text, " Your time is almost up: %d minute%s left. ",
+                  static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");
+    screen_.put_text_at(kScreenRows - 1, 0, text, 0x4F);
   }
   if (od_control.od_inactivity <= 0) return;
   const std::int64_t idle_ms = now - last_key_ms_;
@@ -191,7 +209,10 @@ Key Session::wait_key() {
   while (true) {
     service();
     if (auto key = decoder_.pop()) return *key;
-    if (!transport_->has_carrier()) return Key{KeyCode::Char, 0};  // only while exiting
+    if (!transport_->has_carrier()) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+      return Key{KeyCode::Char, 0};  // only while exiting: there is nothing left to wait for
+    }
     transport_->wait_input(wait_bound_ms(-1));
   }
 }
@@ -216,7 +237,10 @@ void Session::sleep_ms(std::int64_t ms) {
   while (true) {
     const std::int64_t remaining = deadline - now_ms();
     if (remaining <= 0) break;
-    if (!transport_->has_carrier()) break;  // only while exiting: nothing left to wait for
+    if (!transport_->has_carrier()) {
+      end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
+      break;  // only while exiting: nothing left to wait for
+    }
     transport_->wait_input(wait_bound_ms(remaining));
     service();
   }
@@ -230,8 +254,9 @@ void Session::clear_keys() {
 void Session::end(int errorlevel, ODEndReason reason) {
   if (is_ending_) return;
   is_ending_ = true;
-  char line[80];
-  std::snprintf(line, sizeof line, "Session ends, errorlevel %d (%s)", errorlevel,
+  char line[128];
+  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel %d (%s)", od_control.user_name,
+                errorlevel,
                 reason == ODEndReason::Normal        ? "normal"
                 : reason == ODEndReason::CarrierLost ? "carrier lost"
                 : reason == ODEndReason::TimeLimit   ? "time limit"
@@ -247,7 +272,9 @@ void Session::end(int errorlevel, ODEndReason reason) {
 void Session::close() {
   if (is_ending_) return;
   is_ending_ = true;
-  log_line("Session ends, errorlevel 0 (normal)");
+  char line[128];
+  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel 0 (normal)", od_control.user_name);
+  log_line(line);
   if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
   finish_exit();
 }
@@ -258,6 +285,9 @@ void Session::finish_exit() {
     transport_->write_all("\x1b[0m\r\n");
   }
   transport_->restore();
+  if (!start_dir.empty() && chdir(start_dir.c_str()) != 0) {
+    log_line("Cannot change back to the start directory");
+  }
   has_ended_ = true;
 }
 
@@ -269,25 +299,31 @@ void Session::reopen() {
 Session* current_session() { return the_session; }
 void set_current_session(Session* session) { the_session = session; }
 
+void Session::complete_opening() {
+  if (is_opened_) return;
+  is_opened_ = true;
+  if (od_control.od_config_file != nullptr) od_control.od_config_file();
+}
+
 Session& session() {
+  if (the_session == nullptr && is_opening) {
+    if (startup_session == nullptr) {
+      startup_session = new Session(make_startup_line(), active_clock(), false);
+    }
+    return *startup_session;
+  }
   if (the_session == nullptr) open_default_session();
+  the_session->complete_opening();
   return *the_session;
 }
 
 void exit_program(int errorlevel) {
+  // With no session there is nothing to close (e.g. the configuration file could not be read).
   if (the_session == nullptr) {
-    if (is_opening) std::exit(errorlevel);  // e.g. the configuration file could not be read
-    open_default_session();
+    if (startup_session != nullptr) startup_session->flush();
+    std::exit(errorlevel);
   }
   the_session->end(errorlevel, ODEndReason::Normal);
-}
-
-std::unique_ptr<Transport> open_caller_line() {
-  od_control.od_line = ODLine::Local;
-  if (od_control.od_force_local) return make_local_console();
-  // Drop-file hook: read the BBS's drop file here (it names the caller and the line) and return the
-  // transport for od_control.od_line. Until drop files are read, every session is a local one.
-  return make_local_console();
 }
 
 Charset choose_charset(const Transport& transport) {
@@ -303,6 +339,7 @@ Charset choose_charset(const Transport& transport) {
 void open_default_session() {
   if (the_session != nullptr || is_opening) return;
   is_opening = true;
+  install_signal_handlers();
   if (od_control.od_config_file != nullptr) od_control.od_config_file();
   std::unique_ptr<Transport> line = open_caller_line();
   const Charset charset = choose_charset(*line);
@@ -310,12 +347,18 @@ void open_default_session() {
   auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
   opened->renderer().set_charset(charset);
   opened->decoder().set_utf8_input(charset == Charset::Utf8);
-  install_signal_handlers();
   std::atexit(close_at_exit);
   the_session = opened;
   is_opening = false;
-  if (od_control.od_door_dir[0] != 0 && chdir(od_control.od_door_dir) != 0) {
-    log_line("Cannot change to the door directory");
+  if (startup_session != nullptr) {
+    startup_session->flush();  // anything the configuration reader wrote goes out on standard error
+    delete startup_session;
+    startup_session = nullptr;
+  }
+  if (od_control.od_door_dir[0] != 0) {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) start_dir = here;
+    if (chdir(od_control.od_door_dir) != 0) log_line("Cannot change to the door directory");
   }
   if (is_local && od_control.user_name[0] == 0) ask_local_user_name(*opened);
   char line_text[96];

@@ -34,6 +34,8 @@ inline constexpr int kErrorlevelTimeLimit = 3;
 inline constexpr int kErrorlevelInactivity = 4;
 // Longest single wait, so that a signal arriving just before poll() is seen within this time.
 inline constexpr std::int64_t kMaxWaitMs = 1000;
+// How long before the caller's time runs out the kit warns on the bottom row.
+inline constexpr std::int64_t kTimeWarningMs = 2 * 60000;
 
 class Session {
  public:
@@ -60,6 +62,10 @@ class Session {
   bool is_ending() const { return is_ending_; }
   bool has_ended() const { return has_ended_; }
   void reopen();                             // tests: an ended session may be run again
+  // A session built by a test opens on the first od_* call, as a real one would: that is when
+  // od_control.od_config_file runs.
+  void defer_opening() { is_opened_ = false; }
+  void complete_opening();
   void set_poll_hook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
   // Open windows belong to the session until removed, so one left open is freed with it.
   ODWindow* adopt_window(std::unique_ptr<ODWindow> window);
@@ -77,9 +83,11 @@ class Session {
   std::unique_ptr<Transport> transport_;
   Clock& clock_;
   bool unwind_on_exit_;
+  bool is_opened_ = true;
   bool is_ending_ = false;
   bool has_ended_ = false;
   bool has_warned_inactive_ = false;
+  bool has_warned_time_ = false;
   std::int64_t start_ms_ = 0;
   std::int64_t last_key_ms_ = 0;
   std::int64_t decoder_ms_ = 0;

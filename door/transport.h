@@ -34,6 +34,9 @@ class Transport {
 
 // The sysop's terminal on standard input and output, in raw mode until restore().
 std::unique_ptr<Transport> make_local_console();
+// While the session opens (the configuration file is being read) there is no line yet: what is
+// written then goes to standard error, and there are never any keys.
+std::unique_ptr<Transport> make_startup_line();
 // Puts the local console's terminal settings back from a signal handler (async-signal-safe).
 void restore_console_after_signal();
 

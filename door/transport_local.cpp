@@ -111,7 +111,28 @@ class LocalConsole final : public Transport {
   bool has_carrier_ = true;
 };
 
+class StartupLine final : public Transport {
+ public:
+  bool wait_input(std::int64_t timeout_ms) override {
+    poll(nullptr, 0, timeout_ms < 0 ? -1 : static_cast<int>(timeout_ms));
+    return false;
+  }
+  std::size_t read_some(std::uint8_t*, std::size_t) override { return 0; }
+  bool write_all(std::string_view bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n <= 0 && errno != EINTR) break;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool has_carrier() const override { return true; }
+};
+
 }  // namespace
+
+std::unique_ptr<Transport> make_startup_line() { return std::make_unique<StartupLine>(); }
 
 void restore_console_after_signal() {
   if (has_saved_termios != 0) {

@@ -27,7 +27,7 @@ void restore_raw_terminal() {
   }
 }
 
-extern "C" void on_fatal_signal(int sig) {
+extern "C" void restore_then_die(int sig) {
   restore_raw_terminal();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -50,7 +50,7 @@ void make_raw(int fd) {
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
     g_raw_fd = fd;
     for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-      signal(sig, on_fatal_signal);
+      signal(sig, restore_then_die);
     }
   }
 }
@@ -64,6 +64,7 @@ std::int64_t elapsed_ms(const struct timespec& since) {
 }  // namespace
 
 FdLine::FdLine(int in_fd, int out_fd, bool make_raw_mode) : in_fd_(in_fd), out_fd_(out_fd) {
+  signal(SIGPIPE, SIG_IGN);  // a caller who is gone shows as EPIPE on write, never kills us
   if (make_raw_mode) {
     make_raw(in_fd);
   }
@@ -142,6 +143,8 @@ bool FdLine::send_wire(std::string_view wire) {
   }
   return has_carrier_;
 }
+
+void restore_line_after_signal() { restore_raw_terminal(); }
 
 std::unique_ptr<Transport> make_stdio_line() {
   return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);

@@ -1,6 +1,6 @@
 // The editor menu: a warning not to edit while the door is in use, and a pop-up menu of the horse
-// editor, the player editor and Exit. The menu needs ANSI or AVATAR graphics; without them it says so
-// and ends editor mode instead of asking again and again.
+// editor, the player editor and Exit. The menu needs ANSI or AVATAR graphics; without them it says
+// so and ends editor mode instead of asking again and again.
 #include "door.h"
 #include "editor.h"
 
@@ -47,8 +47,9 @@ void trot_editor() {
   od_control.od_menu_highkey_col = 57;
   for (;;) {
     draw_warning();
-    const int choice = od_popup_menu("Trottarine System Editor", "^Horse Editor|^Player Editor|E^xit",
-                                     1, 1, 1, MENU_ALLOW_CANCEL);
+    const int choice =
+        od_popup_menu("Trottarine System Editor", "^Horse Editor|^Player Editor|E^xit", 1, 1, 1,
+                      MENU_ALLOW_CANCEL);
     if (choice == 1) {
       HorseFile();
     } else if (choice == 2) {

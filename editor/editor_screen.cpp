@@ -2,6 +2,7 @@
 #include "editor_screen.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "door.h"
 
@@ -10,7 +11,8 @@ namespace editor {
 ODWindow* draw_editor_frame(const char* title, const char* commands_1, const char* commands_2) {
   od_set_attrib(kLabelColour);
   od_clr_scr();
-  ODWindow* frame = od_window_create(1, 1, 80, 4, title, kFrameColour, kTitleColour, kFrameColour, 0);
+  ODWindow* frame =
+      od_window_create(1, 1, 80, 4, title, kFrameColour, kTitleColour, kFrameColour, 0);
   od_set_attrib(kFrameColour);
   od_set_cursor(2, 3);
   od_disp_str(commands_1);
@@ -20,7 +22,8 @@ ODWindow* draw_editor_frame(const char* title, const char* commands_1, const cha
 }
 
 void show_notice(int right, const char* line_1, const char* line_2) {
-  ODWindow* box = od_window_create(24, 8, right, 11, nullptr, kFrameColour, kTitleColour, kFrameColour, 0);
+  ODWindow* box =
+      od_window_create(24, 8, right, 11, nullptr, kFrameColour, kTitleColour, kFrameColour, 0);
   od_set_attrib(kFrameColour);
   od_set_cursor(9, 26);
   od_disp_str(line_1);
@@ -50,7 +53,8 @@ bool ends_field_editor(int edit_result) {
 
 bool names_equal_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) {
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b))) {
       return false;
     }
   }

@@ -1,6 +1,6 @@
 // The player editor's money and date fields as text, and back: what the sysop sees in a field and
-// what is stored when the field is left. Pure functions of their arguments (and the local time zone),
-// so they are tested without a screen.
+// what is stored when the field is left. Pure functions of their arguments (and the local time
+// zone), so they are tested without a screen.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,8 @@ double money_from_text(const char* text, double limit);
 // "mm/dd/yyyy" of a calendar time in local time. out needs room for 11 bytes.
 void date_field_text(char* out, std::size_t size, std::int32_t calendar_s);
 
-// Midnight, local time, of the date "mm/dd/yyyy" typed in the date field. Empty when a part is missing,
-// the date is not a real calendar date, or its time does not fit a stored 32-bit time.
+// Midnight, local time, of the date "mm/dd/yyyy" typed in the date field. Empty when a part is
+// missing, the date is not a real calendar date, or its time does not fit a stored 32-bit time.
 std::optional<std::int32_t> date_from_text(const char* text);
 
 }  // namespace editor

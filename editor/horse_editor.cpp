@@ -2,7 +2,6 @@
 // editing, searching, deleting and clearing of race histories. The record on screen is re-read from
 // the file whenever it may have changed (the refresh), so the screen never shows an unsaved copy
 // after a command ends. Leaving packs horse.dat when enough records are marked deleted.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -30,11 +29,11 @@ constexpr int kHistoryRow = 12;
 
 // The factors in the order of their HorseData fields: where each label and value stands.
 constexpr std::int32_t HorseData::*factor_field[kFactorCount] = {
-    &HorseData::Factor_Speed, &HorseData::Factor_Constitution, &HorseData::Factor_Endurance,
-    &HorseData::Factor_Raining, &HorseData::Factor_Mud, &HorseData::Factor_Normal,
+    &HorseData::Factor_Speed,   &HorseData::Factor_Constitution, &HorseData::Factor_Endurance,
+    &HorseData::Factor_Raining, &HorseData::Factor_Mud,          &HorseData::Factor_Normal,
     &HorseData::Factor_Dry};
-constexpr const char* factor_label[kFactorCount] = {"Speed:", "Constitution:", "Endurance:", "Raining:",
-                                                    "Mud:", "Normal:", "Dry:"};
+constexpr const char* factor_label[kFactorCount] = {
+    "Speed:", "Constitution:", "Endurance:", "Raining:", "Mud:", "Normal:", "Dry:"};
 constexpr std::uint8_t factor_row[kFactorCount] = {9, 9, 9, 10, 10, 10, 10};
 constexpr std::uint8_t factor_title_col[kFactorCount] = {1, 20, 60, 1, 20, 40, 60};
 constexpr std::uint8_t factor_field_col[kFactorCount] = {8, 34, 71, 10, 25, 48, 65};
@@ -79,14 +78,14 @@ void draw_horse_screen() {
   }
 }
 
-// The name field; a new name that another stored horse already has (case ignored) is refused and the
-// field is edited again with the name it had.
+// The name field; a new name that another stored horse already has (case ignored) is refused and
+// the field is edited again with the name it had.
 int edit_horse_name(HorseData* record, std::int32_t max_index) {
   for (;;) {
     char previous_name[sizeof record->Name];
     std::memcpy(previous_name, record->Name, sizeof previous_name);
-    const int result =
-        od_edit_str(record->Name, kNameFormat, 6, 18, kValueColour, kEditingColour, ' ', kFieldFlags);
+    const int result = od_edit_str(record->Name, kNameFormat, 6, 18, kValueColour, kEditingColour,
+                                   ' ', kFieldFlags);
     if (editor::names_equal_ignoring_case(record->Name, previous_name) || record->Name[0] == '\0' ||
         !editor::horse_name_stored(record->Name, max_index)) {
       return result;
@@ -99,13 +98,14 @@ int edit_horse_name(HorseData* record, std::int32_t max_index) {
 // One factor field; a value above 100 shows as 0 and is edited again.
 int FactorFieldEntry(std::int32_t* factor, int row, int column, unsigned flags) {
   for (;;) {
-    // Values the editor never stores (above 100, below 0) start as 0, so three digits always hold them.
+    // Values never stored by the editor (above 100, below 0) start as 0: three digits hold them.
     if (*factor > 100 || *factor < 0) {
       *factor = 0;
     }
     char text[8];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(*factor));
-    const int result = od_edit_str(text, "###", row, column, kValueColour, kEditingColour, ' ', flags);
+    const int result =
+        od_edit_str(text, "###", row, column, kValueColour, kEditingColour, ' ', flags);
     int value = 0;
     std::sscanf(text, "%d", &value);
     *factor = value;
@@ -139,8 +139,8 @@ void HorseEditRecord(HorseData* record, std::int32_t max_index) {
   editor::blank_at(8, 18, 31);
 }
 
-// New horses one after another, until an empty name or the answer No; the screen then shows the last
-// horse added at its place in name order.
+// New horses one after another, until an empty name or the answer No; the screen then shows the
+// last horse added at its place in name order.
 void HorseFileAdd(HorseData* record, std::int32_t* index, std::int32_t* max_index) {
   bool added = false;
   char last_horse_displayed[sizeof record->Name] = "";
@@ -221,8 +221,8 @@ void delete_horse(HorseData* record, std::int32_t* index) {
 }
 
 void delete_history(HorseData* record, std::int32_t* index, std::int32_t max_index) {
-  const int choice = od_popup_menu("Delete Race History", "^This Horse Only|^All Horses|^Cancel", 30,
-                                   10, kMenuLevel, 0);
+  const int choice = od_popup_menu("Delete Race History", "^This Horse Only|^All Horses|^Cancel",
+                                   30, 10, kMenuLevel, 0);
   if (choice == 1) {
     DeleteHorseHistory(record);
     PutHorseRecord(record, index);

@@ -1,8 +1,8 @@
 // File work of the horse editor. Each operation holds its file only while it runs, through the
-// program's current-file pair fp/hFile (horse.new, held beside horse.dat while packing, has its own).
-// Files are closed before FileError is called, so that nothing stays locked when the session ends.
-// Packing writes the whole new file before it replaces horse.dat in one rename, so a crash or a failed
-// step at any moment leaves a complete horse.dat, old or new.
+// program's current-file pair fp/hFile (horse.new, held beside horse.dat while packing, has its
+// own). Files are closed before FileError is called, so that nothing stays locked when the session
+// ends. Packing writes the whole new file before it replaces horse.dat in one rename, so a crash or
+// a failed step at any moment leaves a complete horse.dat, old or new.
 #include "horse_records.h"
 
 #include <cstdio>
@@ -20,8 +20,8 @@ constexpr char kHorseFile[] = "horse.dat";
 constexpr char kPackFile[] = "horse.new";
 constexpr char kTopThreeFile[] = "topthree.dat";
 
-// Lowers Used of one top-three line by one. A line that cannot be opened, found or read is left alone
-// (the history entry that named it goes anyway); a count already at 0 is not wrapped round.
+// Lowers Used of one top-three line by one. A line that cannot be opened, found or read is left
+// alone (the history entry that named it goes anyway); a count already at 0 is not wrapped round.
 void release_top_three_line(std::uint32_t line) {
   fp = ExclusiveFileOpen(kTopThreeFile, "rb+", &hFile);
   if (fp == nullptr) {
@@ -70,40 +70,44 @@ int count_deleted_horses(std::int32_t max_index) {
   return deleted;
 }
 
-// Copies every record of horse.dat that is not deleted into the open out file; returns the number
-// kept, or -1 after reporting a failure. Records past max_index (a horse added by another editor
-// meanwhile) are copied too rather than lost.
-std::int32_t copy_kept_horses(HorseData* record, std::FILE* out, std::int32_t max_index) {
+// What went wrong while horse.new was written: the FileError code and the file, code 0 for nothing.
+struct PackFailure {
+  int code = 0;
+  const char* file = nullptr;
+};
+
+// Copies every record of horse.dat that is not deleted into the open out file and counts them in
+// *kept. Records past max_index (a horse added by another editor meanwhile) are copied too rather
+// than lost. Reports nothing itself, so that the caller can remove horse.new first.
+PackFailure copy_kept_horses(HorseData* record, std::FILE* out, std::int32_t max_index,
+                             std::int32_t* kept) {
   std::int32_t read = 0;
-  std::int32_t kept = 0;
+  *kept = 0;
   while (std::fread(record, sizeof *record, 1, fp) == 1) {
     ++read;
     if (is_deleted_name(record->Name)) {
       continue;
     }
     if (std::fwrite(record, sizeof *record, 1, out) != 1) {
-      FileError(3, kPackFile, "PackHorseData");
-      return -1;
+      return {3, kPackFile};
     }
-    ++kept;
+    ++*kept;
   }
   if (read < max_index) {
-    FileError(4, kHorseFile, "PackHorseData");
-    return -1;
+    return {4, kHorseFile};
   }
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    FileError(3, kPackFile, "PackHorseData");
-    return -1;
+    return {3, kPackFile};
   }
-  return kept;
+  return {};
 }
 
 }  // namespace
 
 void RandomizeFactors(HorseData* record) {
-  std::int32_t* const factors[] = {&record->Factor_Speed,  &record->Factor_Constitution,
+  std::int32_t* const factors[] = {&record->Factor_Speed,     &record->Factor_Constitution,
                                    &record->Factor_Endurance, &record->Factor_Raining,
-                                   &record->Factor_Mud,    &record->Factor_Normal,
+                                   &record->Factor_Mud,       &record->Factor_Normal,
                                    &record->Factor_Dry};
   for (std::int32_t* factor : factors) {
     *factor = static_cast<std::int32_t>(r250n(101));
@@ -168,11 +172,14 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
     FileError(5, kPackFile, "PackHorseData");
     return;
   }
-  const std::int32_t kept = copy_kept_horses(record, out, *max_index);
+  std::int32_t kept = 0;
+  const PackFailure failure = copy_kept_horses(record, out, *max_index, &kept);
   ExclusiveFileClose(out, out_handle);
   ExclusiveFileClose(fp, hFile);
-  if (kept < 0) {
+  // FileError ends the session, so horse.new goes before it is called.
+  if (failure.code != 0) {
     std::remove(kPackFile);
+    FileError(failure.code, failure.file, "PackHorseData");
     return;
   }
   // rename replaces horse.dat in one step; when it fails the old file is still whole.
@@ -191,8 +198,8 @@ namespace editor {
 
 void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index) {
   // The search matches by prefix, so a found name is checked to be the marker itself: a live horse
-  // named "*DELETED* Something" is never overwritten. The file is sorted, so an exact marker, if any,
-  // comes before every longer name that begins with it.
+  // named "*DELETED* Something" is never overwritten. The file is sorted, so an exact marker, if
+  // any, comes before every longer name that begins with it.
   HorseData scratch{};
   std::int32_t found = 0;
   if (*max_index > 0 && FindRecord(kDeletedName, &scratch, &found, *max_index) == 1 &&

@@ -1,6 +1,6 @@
 // The horse editor's work on horse.dat and topthree.dat, apart from its screen: new horses, the
-// duplicate-name check, emptying histories and packing the file on leaving. Every call is one or more
-// complete exclusive file operations; failures end the session through FileError.
+// duplicate-name check, emptying histories and packing the file on leaving. Every call is one or
+// more complete exclusive file operations; failures end the session through FileError.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +17,16 @@ inline constexpr int kPackThreshold = 5;
 // Gives each of the seven factors, in table order, a value 0..100 from r250n.
 void RandomizeFactors(HorseData* record);
 
-// Empties every history entry of record in memory, first releasing its top-three line (its Used count
-// goes down by one). The entries are emptied even when topthree.dat cannot be opened or read.
+// Empties every history entry of record in memory, first releasing its top-three line (its Used
+// count goes down by one). The entries are emptied even when topthree.dat cannot be opened or read.
 void DeleteHorseHistory(HorseData* record);
 
 // Empties the history of records 0 .. max_index - 1 of horse.dat and removes topthree.dat.
 void DeleteAllHistory(std::int32_t max_index);
 
 // With kPackThreshold or more deleted records, rebuilds horse.dat without them (through horse.new,
-// renamed over horse.dat only once complete) and sorts it; *max_index becomes the new count. When the
-// rebuild fails horse.dat stays as it was and horse.new is removed.
+// renamed over horse.dat only once complete) and sorts it; *max_index becomes the new count. When
+// the rebuild fails horse.dat stays as it was and horse.new is removed.
 void PackHorseData(HorseData* record, std::int32_t* max_index);
 
 namespace editor {

@@ -1,7 +1,7 @@
 // The player editor: one player of player.dat on screen at a time (record 0, the header, is never
-// shown), paged in name order after a sort on entry, with editing of the name, the last played date,
-// the cash and the debt, searching and deleting by renaming. The file is never compacted, and nothing
-// but the edited or renamed record is ever written back, so its size never changes here.
+// shown), paged in name order after a sort on entry, with editing of the name, the last played
+// date, the cash and the debt, searching and deleting by renaming. The file is never compacted, and
+// nothing but the edited or renamed record is ever written back, so its size never changes here.
 #include "player_editor.h"
 
 #include <cstdio>
@@ -27,7 +27,8 @@ bool player_name_stored(const char* name, std::int32_t max_index) {
   PlayerData stored;
   bool found = false;
   for (std::int32_t index = 1; index < max_index && !found; ++index) {
-    if (std::fseek(fp, static_cast<long>(index) * static_cast<long>(sizeof stored), SEEK_SET) != 0 ||
+    if (std::fseek(fp, static_cast<long>(index) * static_cast<long>(sizeof stored), SEEK_SET) !=
+            0 ||
         std::fread(&stored, sizeof stored, 1, fp) != 1) {
       ExclusiveFileClose(fp, hFile);
       FileError(4, "player.dat", "EditPlayerRecord");
@@ -97,8 +98,8 @@ int edit_field(char* text, const char* format, int row, int column) {
   return od_edit_str(text, format, row, column, kValueColour, kEditingColour, ' ', kFieldFlags);
 }
 
-// The name field; a new name that another player already has (case ignored) is refused and the field
-// is edited again with the name it had.
+// The name field; a new name that another player already has (case ignored) is refused and the
+// field is edited again with the name it had.
 int edit_player_name(PlayerData* record, std::int32_t max_index) {
   for (;;) {
     char remembered[sizeof record->Name];
@@ -193,8 +194,8 @@ void SearchForPlayerRecord(PlayerData* record, std::uint32_t* index, std::int32_
   od_set_cursor(6, 1);
   od_disp_str("    Search for:");
   char search[37] = "";
-  const int result = od_edit_str(search, "************************************", 6, 17, kValueColour,
-                                 kEditingColour, ' ', EDIT_FLAG_ALLOW_CANCEL);
+  const int result = od_edit_str(search, "************************************", 6, 17,
+                                 kValueColour, kEditingColour, ' ', EDIT_FLAG_ALLOW_CANCEL);
   if (result != EDIT_RETURN_CANCEL && FindPlayerRecord(search, record, index, max_index) == 0) {
     *index = remembered;
     editor::show_notice(52, " -- Record not found --  ", "Press any key to continue");
@@ -270,10 +271,10 @@ void PlayerFile() {
   // Not called record_number: that is the logged-in player's, program-wide.
   std::uint32_t player_number = 1;
   bool update_display = true;
-  ODWindow* frame = editor::draw_editor_frame(
-      "Trottarine - Player Editor",
-      "[E]dit      [S]earch    [P]revious       [F]irst Record    [Q]uit",
-      "[D]elete    [N]ext      [L]ast Record    [H]elp");
+  ODWindow* frame =
+      editor::draw_editor_frame("Trottarine - Player Editor",
+                                "[E]dit      [S]earch    [P]revious       [F]irst Record    [Q]uit",
+                                "[D]elete    [N]ext      [L]ast Record    [H]elp");
   draw_player_labels();
   const std::int32_t max_player_index = HowManyPlayers();
   if (max_player_index > 1) {

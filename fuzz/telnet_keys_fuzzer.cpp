@@ -1,11 +1,14 @@
-// Any bytes from a raw telnet caller. Checks that the filter gives the same data however the bytes
-// are split, and that our own escaped output reads back as the data it came from.
+// Any bytes from a raw telnet caller, through the telnet filter and on into the key decoder as the
+// socket line feeds them. Checks that the filter gives the same data however the bytes are split,
+// that our own escaped output reads back as the data it came from, and that the decoder turns every
+// byte into at most one key and keeps nothing back once it has been quiet long enough.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "keys.h"
 #include "telnet.h"
 
 namespace {
@@ -45,6 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (whole_data != split_data || whole_replies != split_replies ||
       whole.columns() != split.columns() || whole.rows() != split.rows()) {
+    std::abort();
+  }
+
+  door::KeyDecoder decoder;
+  decoder.set_utf8_input((data[0] & 0x80) != 0);
+  std::size_t keys = 0;
+  for (std::size_t i = 0; i < split_data.size(); ++i) {
+    decoder.feed(static_cast<std::uint8_t>(split_data[i]));
+    if (i % 7 == 6) decoder.elapse(data[0] % 3 * 60);
+    while (decoder.pop()) ++keys;
+  }
+  decoder.elapse(door::kEscTimeoutMs);
+  while (decoder.pop()) ++keys;
+  if (keys > split_data.size() || decoder.is_waiting_on_escape()) {
     std::abort();
   }
 

@@ -37,23 +37,12 @@ constexpr int kTopClockSpeed = 64;
 // Calendar time of the clock's last update; 0 until the first update of the run.
 std::int64_t TimeOfLastUpdate = 0;
 
-// The race screen's two windows stay up for the whole race screen; they are let go when the next
-// screen clears over them.
-ODWindow* card_window = nullptr;
-ODWindow* menu_window = nullptr;
-
 void remove_window(ODWindow* window) {
   if (window != nullptr) {
     od_window_remove(window);
   }
 }
 
-void let_go_race_screen_windows() {
-  remove_window(menu_window);
-  remove_window(card_window);
-  menu_window = nullptr;
-  card_window = nullptr;
-}
 
 // The debt gets a 10-column field; a longer text (only the player editor can store such debts) loses
 // its cents first and is shown as a row of '#' when even that does not fit.
@@ -165,16 +154,16 @@ void playloop() {
     SaveDayDat();
     SavePlayerRecord(&PDat, &record_number);
   }
-  let_go_race_screen_windows();
   UpdateHighScores(PDat.CashOnHand - PDat.TotalDebt);
   EndTitleScreen();
 }
 
 void DisplayPlayMenu() {
   const Lineup& race = DayDat.TodaysLineup[DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2];
-  let_go_race_screen_windows();
   od_disp_emu("\f", TRUE);
-  card_window = od_window_create(1, 1, 80, 17, " TROTTARINE ", 0x1E, 0x1F, 0x1E, 0);
+  // The two windows stay up for the whole race screen; the next screen clears over them, and the
+  // kit frees windows left open with the session.
+  od_window_create(1, 1, 80, 17, " TROTTARINE ", 0x1E, 0x1F, 0x1E, 0);
   od_set_attrib(0x1E);
   od_set_cursor(2, 3);
   od_printf("Race: %2d", DayDat.RacesCompleted + 1);
@@ -200,7 +189,7 @@ void DisplayPlayMenu() {
   od_printf("Net Worth:");
   UpdateMoneyDisplay();
 
-  menu_window = od_window_create(1, 19, 80, 23, " MAIN MENU ", 0x3F, 0x3F, 0x3F, 0);
+  od_window_create(1, 19, 80, 23, " MAIN MENU ", 0x3F, 0x3F, 0x3F, 0);
   od_set_attrib(0x3E);
   od_set_cursor(20, 2);
   od_printf("B) Betting Menu               V) View Racing Form           H) Help");

@@ -105,7 +105,7 @@ void check_finish(std::uint8_t slot, int column) {
   }
 }
 
-// A race is fresh when it has not started in an earlier session: RaceLoop then gives it its start time.
+// True when an earlier session started this race: it goes on from DayDat and keeps its start time.
 bool race_is_resumed() { return current_race_progress().stage != RaceStage::None; }
 
 }  // namespace
@@ -285,12 +285,11 @@ void InitRaceFactors() {
 
 char BeatFactors(std::uint8_t slot) {
   slot %= 12;
-  std::int32_t& endurance = Horse[slot].Factor_Endurance;
   std::int16_t& factor = RaceFactor[slot];
-  if (endurance < 0 && factor > 450) {
+  if (Horse[slot].Factor_Endurance < 0 && factor > 450) {
     factor = static_cast<std::int16_t>(factor - static_cast<int>(r250n(5) + 4));
   }
-  endurance -= 2;
+  Horse[slot].Factor_Endurance -= 2;
   const char moves = static_cast<std::uint16_t>(factor) > r250n(1020) ? 1 : 0;
   if (r250n(120) == 0 && sudden_burst < 3) {
     const int burst = factor + static_cast<int>(r250n(100)) + 200;

@@ -129,6 +129,9 @@ std::FILE* ExclusiveFileOpen(const char* pszFileName, const char* pszMode, int* 
   if (pszFileName == nullptr || !parse_mode(pszMode, &mode)) {
     return nullptr;
   }
+  // The door is serviced once before the attempt rather than after it: servicing may end the session
+  // (a lost carrier), and the session-end saves must not find this file already held by us.
+  od_kernel();
   std::FILE* stream = hold(pszFileName, mode, open_unlocked(pszFileName, mode), start_s);
   if (stream == nullptr) {
     return nullptr;
@@ -140,9 +143,6 @@ std::FILE* ExclusiveFileOpen(const char* pszFileName, const char* pszMode, int* 
       std::fclose(stream);
       return nullptr;
     }
-  }
-  if (seconds_since(start_s) < kWaitLimitS) {
-    od_kernel();
   }
   if (phHandle != nullptr) {
     *phHandle = fileno(stream);

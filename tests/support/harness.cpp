@@ -33,7 +33,14 @@ struct State {
   std::unique_ptr<door::Session> session;
   std::vector<PendingWhen> when;
   std::int64_t idle_limit_ms = 24LL * 3600 * 1000;
+  std::int64_t last_poll_ms = -1;
+  long polls_at_same_time = 0;
+  bool is_spinning = false;
 };
+
+// Polls of the line without the virtual clock moving: a loop this long never sleeps, which on a
+// real line would burn a whole processor core.
+constexpr long kSpinLimit = 100000;
 
 State* state = nullptr;
 
@@ -54,7 +61,15 @@ bool screen_has(std::string_view text) {
   return false;
 }
 
-void deliver_when_shown() {
+void on_poll() {
+  const std::int64_t now = state->clock.monotonic_now_ms();
+  if (now != state->last_poll_ms) {
+    state->last_poll_ms = now;
+    state->polls_at_same_time = 0;
+  } else if (++state->polls_at_same_time > kSpinLimit && !state->is_spinning) {
+    state->is_spinning = true;
+    state->transport->hang_up_now();
+  }
   auto& pending = state->when;
   for (auto it = pending.begin(); it != pending.end();) {
     if (screen_has(it->text)) {
@@ -82,7 +97,8 @@ void open_session(std::string_view user_name) {
   state->transport->set_idle_limit_ms(state->idle_limit_ms);
   state->when.clear();
   state->session = std::make_unique<door::Session>(std::move(transport), state->clock, true);
-  state->session->set_poll_hook(deliver_when_shown);
+  state->session->set_poll_hook(on_poll);
+  state->session->defer_opening();
   door::set_current_session(state->session.get());
 }
 
@@ -125,6 +141,8 @@ void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
   state->when.push_back({std::string(screen_text), std::string(bytes)});
 }
 void Harness::hang_up_at(std::int64_t at_ms) { state->transport->hang_up_at(at_ms); }
+void Harness::set_real_sleeps(bool on) { state->clock.set_real_sleeps(on); }
+
 void Harness::set_idle_limit_ms(std::int64_t limit_ms) {
   state->idle_limit_ms = limit_ms;
   state->transport->set_idle_limit_ms(limit_ms);
@@ -134,6 +152,8 @@ int Harness::run(const std::function<void()>& fn) {
   door::Session& session = *state->session;
   if (session.has_ended()) session.reopen();
   state->transport->note_activity();
+  state->is_spinning = false;
+  state->polls_at_same_time = 0;
   int result = -1;
   try {
     fn();
@@ -144,6 +164,11 @@ int Harness::run(const std::function<void()>& fn) {
   if (state->transport->has_hit_idle_limit()) {
     ADD_FAILURE() << "the session was still waiting for input after " << state->idle_limit_ms
                   << " virtual ms without a key; screen:\n"
+                  << screen_dump();
+  }
+  if (state->is_spinning) {
+    ADD_FAILURE() << "the code polled the line " << kSpinLimit
+                  << " times without sleeping (a busy loop); screen:\n"
                   << screen_dump();
   }
   return result;

@@ -34,6 +34,9 @@ class Harness {
   // Virtual time after which a session still waiting for input is ended (the test fails loudly
   // instead of hanging). Default: 24 virtual hours.
   void set_idle_limit_ms(std::int64_t limit_ms);
+  // For tests in which a second process holds a file this one waits for: sleeps then take real time
+  // too, so that the other process can finish before the 20-second wait runs out.
+  void set_real_sleeps(bool on);
 
   // --- Running the code under test. od_exit (and carrier loss) unwinds back here: returns the
   // errorlevel, or -1 when fn returned normally (the session is then closed as main's return would).

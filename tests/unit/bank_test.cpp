@@ -5,20 +5,17 @@
 #include "crowd.h"
 #include "play_loop.h"
 #include "state.h"
+#include "play_day_fixture.h"
 #include "support/harness.h"
 
 namespace {
 
+// A day in its betting phase with no crowd, a player with $1,000 and no debt.
 void day_with_credit(std::uint8_t credit, std::int32_t to_post_time = 200) {
-  DayDat = {};
+  play_day::set_up_day();
   DayDat.ToPostTime = to_post_time;
   DayDat.AvailableCredit = credit;
   HorsesThisRace = 0;
-  ClockSpeed = 1;
-  PDat = {};
-  PDat.CashOnHand = 1000.0;
-  restart_post_time_clock();
-  restart_crowd_schedule();
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ TEST(Bank, LendsWithinTheDaysCreditLine) {
 
   // Asking more than is left is refused and asked again in the same visit.
   h.type_when("You may still borrow up to $50 today.", "51\r");
-  h.type_when("than your available credit!", "50\r");
+  h.type_when("than your available credit!", "x50\r");  // a key ends the refusal's pause
   h.run(GoToBank);
   EXPECT_EQ(PDat.CashOnHand, 1200.0);
   EXPECT_EQ(PDat.TotalDebt, 200.0);

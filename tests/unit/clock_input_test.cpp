@@ -45,7 +45,7 @@ TEST(ClockInput, ClockFallsByTheSpeedEachRealSecond) {
     });
     EXPECT_EQ(DayDat.ToPostTime, c.left) << "speed " << c.speed;
     if (c.left > 0) {
-      char shown[6];
+      char shown[24];
       std::snprintf(shown, sizeof shown, "%02d:%02d", c.left / 60, c.left % 60);
       EXPECT_EQ(h.text_at(2, 74, 5), shown);
       EXPECT_EQ(h.attr_at(2, 74), 0x1F);

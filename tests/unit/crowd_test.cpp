@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crowd.h"
+#include "r250.h"
 #include "state.h"
 
 namespace {
@@ -84,7 +85,8 @@ TEST(Crowd, RestartCatchesUpAtOnceThenWaitsForTheNextMark) {
   EXPECT_EQ(DayDat.SpectatorBetsMade, 151 * rate);
 }
 
-TEST(Crowd, NeverBetsOnAKindTheRaceDoesNotOffer) {
+TEST(Crowd, BetsOnEveryKindTheRaceOffersAndNoOther) {
+  r250_init(1996);
   for (std::uint8_t race = 0; race < 3; ++race) {
     open_betting(race, 10);
     for (int i = 0; i < 3000; ++i) {
@@ -95,9 +97,8 @@ TEST(Crowd, NeverBetsOnAKindTheRaceDoesNotOffer) {
                                      DayDat.TotalBets_Exacta,   DayDat.TotalBets_Trifecta,
                                      DayDat.TotalBets_DailyDouble};
     for (int kind = 0; kind < 7; ++kind) {
-      if (BetTypeFactor[race][kind] == 0) {
-        EXPECT_EQ(totals[kind], 0u) << "race " << int{race} << " kind " << kind;
-      }
+      EXPECT_EQ(totals[kind] > 0, BetTypeFactor[race][kind] > 0)
+          << "race " << int{race} << " kind " << kind;
     }
     for (int a = 0; a < 12; ++a) {
       EXPECT_EQ(DayDat.Quinella[a][a], 0u);

@@ -74,9 +74,11 @@ TEST(Door, WindowRestoresExactlyWhatLayUnderIt) {
 TEST(Door, WindowHasFrameTitleAndColours) {
   test::Harness h;
   h.run([&] {
-    ODWindow* w = od_window_create(10, 5, 30, 9, "Title", 0x1E, 0x1F, 0x17, 0);
+    ODWindow* w = od_window_create(10, 5, 30, 9, " Title ", 0x1E, 0x1F, 0x17, 0);
     ASSERT_NE(w, nullptr);
+    EXPECT_NE(od_window_create(40, 1, 45, 3, "Too long a title", 0x1E, 0x1F, 0x17, 0), nullptr);
   });
+  EXPECT_EQ(h.text_at(1, 40, 6), "\xDAToo \xBF");
   EXPECT_EQ(h.text_at(5, 10, 21), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4 Title \xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(h.text_at(6, 10, 3), "\xB3  ");
   EXPECT_EQ(h.text_at(6, 30, 1), "\xB3");
@@ -214,6 +216,23 @@ TEST(Door, KeysTypedWhenTheScreenShowsAText) {
   EXPECT_EQ(asked_at, 2000);
 }
 
+int config_reads = 0;
+TEST(Door, FirstCallOpensTheSessionAndReadsTheConfigurationOnce) {
+  test::Harness h;
+  config_reads = 0;
+  od_control.od_config_file = [] {
+    ++config_reads;
+    od_control.od_node = 3;
+  };
+  h.run([] {
+    od_set_statusline(8);
+    od_init();
+    od_printf("node %d", od_control.od_node);
+  });
+  EXPECT_EQ(config_reads, 1);
+  EXPECT_TRUE(h.screen_shows("node 3"));
+}
+
 int before_exit_calls = 0;
 void count_before_exit() {
   ++before_exit_calls;
@@ -260,6 +279,18 @@ TEST(Door, EveryWayOutRunsBeforeExitOnceAndGivesItsErrorlevel) {
   }
 }
 
+TEST(Door, KeysTypedBeforeAHangUpAreReadBeforeTheSessionEnds) {
+  test::Harness h;
+  h.type("ab");
+  h.hang_up_at(0);  // as input piped in: the bytes, then end of input
+  std::string got;
+  const int errorlevel = h.run([&] {
+    for (;;) got.push_back(od_get_key(TRUE));
+  });
+  EXPECT_EQ(errorlevel, 1);
+  EXPECT_EQ(got, "ab");
+}
+
 TEST(Door, InactivityCountsFromTheLastKey) {
   test::Harness h;
   od_control.od_inactivity = 60;
@@ -302,6 +333,15 @@ TEST(Door, StuckSessionFailsTheTestInsteadOfHanging) {
   h.set_idle_limit_ms(60000);
   EXPECT_NONFATAL_FAILURE(stuck_harness->run([] { od_get_key(TRUE); }), "still waiting for input");
   EXPECT_LE(h.now_ms(), 60000);
+}
+
+TEST(Door, BusyLoopFailsTheTestInsteadOfHanging) {
+  test::Harness h;
+  stuck_harness = &h;
+  EXPECT_NONFATAL_FAILURE(stuck_harness->run([] {
+    for (;;) od_get_key(FALSE);
+  }),
+                          "without sleeping");
 }
 
 TEST(Door, SendFileShowsTheAnsiFileToAnAnsiCallerElseThePlainOne) {

@@ -16,7 +16,7 @@ TEST(EditorMenu, EscEndsEditorMode) {
   EXPECT_EQ(h.text_at(11, 16, 48), "DO NOT RUN the Player Editor or the Horse Editor");
   EXPECT_EQ(h.text_at(14, 16, 47), "corruption of the player and/or horse database.");
   EXPECT_EQ(h.attr_at(14, 16), 79);
-  EXPECT_TRUE(h.screen_shows("Trottarine System Editor"));
+  EXPECT_NE(h.wire().find("Trottarine System Editor"), std::string::npos);
   EXPECT_EQ(od_control.od_menu_highlight_col, 48);
   EXPECT_EQ(od_control.od_menu_highkey_col, 57);
 }
@@ -24,7 +24,10 @@ TEST(EditorMenu, EscEndsEditorMode) {
 // Each editor returns to the menu, which shows its warning again; Exit ends editor mode.
 TEST(EditorMenu, EditorsReturnToMenu) {
   test::Harness h;
-  h.type("HQ" "PQ" "x");
+  h.type(
+      "HQ"
+      "PQ"
+      "x");
   EXPECT_EQ(h.run(trot_editor), -1);
   const std::string& wire = h.wire();
   const auto horse = wire.find("Trottarine - Horse Editor");
@@ -34,8 +37,8 @@ TEST(EditorMenu, EditorsReturnToMenu) {
   EXPECT_NE(wire.find("WARNING!", player), std::string::npos);
 }
 
-// Without ANSI graphics the menu cannot be shown: editor mode ends after a message instead of asking
-// again for ever.
+// Without ANSI graphics the menu cannot be shown: editor mode ends after a message instead of
+// asking again for ever.
 TEST(EditorMenu, WithoutGraphicsEndsEditorMode) {
   test::Harness h;
   h.type(" ");
@@ -44,6 +47,7 @@ TEST(EditorMenu, WithoutGraphicsEndsEditorMode) {
     od_control.user_avatar = false;
     od_control.user_rip = false;
     trot_editor();
-  }), -1);
+  }),
+            -1);
   EXPECT_TRUE(h.screen_shows("The editor menu needs ANSI or AVATAR graphics."));
 }

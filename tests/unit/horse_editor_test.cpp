@@ -1,7 +1,9 @@
-// The horse editor: its file work on horse.dat and topthree.dat (packing, histories, new horses, the
-// duplicate check) and its screen, driven through the harness.
+// The horse editor: its file work on horse.dat and topthree.dat (packing, histories, new horses,
+// the duplicate check) and its screen, driven through the harness.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,9 @@
 #include "horse_records.h"
 #include "records.h"
 #include "support/harness.h"
+
+// Fields of the packed records are compared as copies (unary +): gtest would bind a reference to a
+// misaligned field.
 
 namespace {
 
@@ -121,29 +126,38 @@ TEST(HorseEditor, PackToEmpty) {
   EXPECT_EQ(std::filesystem::file_size("horse.dat"), 0u);
 }
 
-// When horse.new cannot be written the pack is abandoned: horse.dat keeps every byte and horse.new
-// is gone.
+// When horse.new cannot be written (here: the process may not write files past 200 bytes) the pack
+// is abandoned: horse.dat keeps every byte and horse.new is gone.
 TEST(HorseEditor, FailedPackKeepsHorseFile) {
   test::Harness h;
   std::vector<HorseData> horses(5, horse("*DELETED*"));
   horses.push_back(horse("Keeper"));
+  horses.push_back(horse("Other"));
   write_records("horse.dat", horses);
   const std::string before = file_bytes("horse.dat");
-  std::filesystem::create_symlink("/dev/full", "horse.new");
-  std::int32_t count = 6;
+  std::int32_t count = 7;
   HorseData buffer{};
-  EXPECT_GT(h.run([&] { PackHorseData(&buffer, &count); }), 0);  // ended through FileError
-  EXPECT_EQ(count, 6);
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int code = h.run([&] { PackHorseData(&buffer, &count); });
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(count, 7);
   EXPECT_EQ(file_bytes("horse.dat"), before);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("horse.new")));
+  EXPECT_FALSE(std::filesystem::exists("horse.new"));
 }
 
 // Each released entry lowers its line's Used by one; entries are emptied even when the line cannot
 // be read (beyond the file) and a count of 0 is not wrapped round.
 TEST(HorseEditor, DeleteHorseHistoryReleasesLines) {
   test::Harness h;
-  write_records("topthree.dat", std::vector<TopThreeData>{line("A,B,C", 3), line("D,E,F", 1),
-                                                          line("G,H,I", 0)});
+  write_records("topthree.dat",
+                std::vector<TopThreeData>{line("A,B,C", 3), line("D,E,F", 1), line("G,H,I", 0)});
   HorseData record = horse("Runner");
   record.HorseHistory[0] = race(0);
   record.HorseHistory[1] = race(1);
@@ -151,14 +165,14 @@ TEST(HorseEditor, DeleteHorseHistoryReleasesLines) {
   record.HorseHistory[3] = race(17);
   EXPECT_EQ(h.run([&] { DeleteHorseHistory(&record); }), -1);
   for (const HorseHistoricalData& e : record.HorseHistory) {
-    EXPECT_EQ(e.RaceTime, 0);
-    EXPECT_EQ(e.TopThreeFinishers, 0u);
+    EXPECT_EQ(+e.RaceTime, 0);
+    EXPECT_EQ(+e.TopThreeFinishers, 0u);
   }
   const auto lines = read_records<TopThreeData>("topthree.dat");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].Used, 2);
-  EXPECT_EQ(lines[1].Used, 0);
-  EXPECT_EQ(lines[2].Used, 0);
+  EXPECT_EQ(+lines[0].Used, 2);
+  EXPECT_EQ(+lines[1].Used, 0);
+  EXPECT_EQ(+lines[2].Used, 0);
   EXPECT_STREQ(record.Name, "Runner");
 }
 
@@ -168,8 +182,8 @@ TEST(HorseEditor, DeleteHorseHistoryWithoutTopThreeFile) {
   record.HorseHistory[0] = race(0);
   record.HorseHistory[1] = race(4);
   EXPECT_EQ(h.run([&] { DeleteHorseHistory(&record); }), -1);
-  EXPECT_EQ(record.HorseHistory[0].RaceTime, 0);
-  EXPECT_EQ(record.HorseHistory[1].RaceTime, 0);
+  EXPECT_EQ(+record.HorseHistory[0].RaceTime, 0);
+  EXPECT_EQ(+record.HorseHistory[1].RaceTime, 0);
   EXPECT_FALSE(std::filesystem::exists("topthree.dat"));
 }
 
@@ -243,7 +257,8 @@ TEST(HorseEditor, DuplicateNameCheckIgnoresCase) {
     found[1] = editor::horse_name_stored("silver", 2);
     found[2] = editor::horse_name_stored("Star", 2);
     found[3] = editor::horse_name_stored("Star Dust", 1);  // only records below max_index count
-  }), -1);
+  }),
+            -1);
   EXPECT_TRUE(found[0]);
   EXPECT_TRUE(found[1]);
   EXPECT_FALSE(found[2]);
@@ -291,15 +306,23 @@ TEST(HorseEditor, EmptyFileShowsLabelsOnly) {
 // Adding two horses creates horse.dat, sorts it and shows the last one added at its place.
 TEST(HorseEditor, AddHorses) {
   test::Harness h;
-  h.type("A" "Silver\r\x1b" "Y" "apple\r\x1b" "Y" "\x1b" "Q");
+  h.type(
+      "A"
+      "Silver\r\x1b"
+      "Y"
+      "apple\r\x1b"
+      "Y"
+      "\x1b"
+      "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   EXPECT_EQ(horse_names(), (std::vector<std::string>{"apple", "Silver"}));
   for (const HorseData& stored : read_records<HorseData>("horse.dat")) {
-    for (std::int32_t factor : {stored.Factor_Speed, stored.Factor_Constitution, stored.Factor_Dry}) {
+    for (std::int32_t factor :
+         {stored.Factor_Speed, stored.Factor_Constitution, stored.Factor_Dry}) {
       EXPECT_GE(factor, 0);
       EXPECT_LE(factor, 100);
     }
-    EXPECT_EQ(stored.HorseHistory[0].RaceTime, 0);
+    EXPECT_EQ(+stored.HorseHistory[0].RaceTime, 0);
   }
   EXPECT_EQ(h.text_at(6, 18, 6), "apple ");
   EXPECT_EQ(counter(h), "[1/2]   ");
@@ -310,7 +333,12 @@ TEST(HorseEditor, AddHorses) {
 TEST(HorseEditor, DuplicateNameRefused) {
   test::Harness h;
   write_stable({"Silver"});
-  h.type("A" "SILVER\r" " " "\x1b" "Q");
+  h.type(
+      "A"
+      "SILVER\r"
+      " "
+      "\x1b"
+      "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   EXPECT_NE(h.wire().find("--This Name already exists--"), std::string::npos);
   EXPECT_EQ(h.wire().find("Add this Record"), std::string::npos);
@@ -320,8 +348,14 @@ TEST(HorseEditor, DuplicateNameRefused) {
 TEST(HorseEditor, SearchByPrefix) {
   test::Harness h;
   write_stable({"Silver", "Star Dust", "Stormy"});
-  h.type("S" "st\r");
-  h.type_when("[2/3]", "S" "zz\r" " " "Q");
+  h.type(
+      "S"
+      "st\r");
+  h.type_when("[2/3]",
+              "S"
+              "zz\r"
+              " "
+              "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   EXPECT_NE(h.wire().find(" -- Record not found --  "), std::string::npos);
   EXPECT_EQ(h.text_at(6, 18, 9), "Star Dust");
@@ -342,20 +376,35 @@ TEST(HorseEditor, SearchNeedsTwoHorses) {
 TEST(HorseEditor, FactorAbove100EditedAgain) {
   test::Harness h;
   write_stable({"Alpha"});
-  h.type("E" "\t" "150\r" "100\r" "\x1b" "Y" "Q");
+  h.type(
+      "E"
+      "\t"
+      "150\r"
+      "100\r"
+      "\x1b"
+      "Y"
+      "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   const auto stored = read_records<HorseData>("horse.dat");
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].Factor_Speed, 100);
-  EXPECT_EQ(stored[0].Factor_Constitution, 40);
+  EXPECT_EQ(+stored[0].Factor_Speed, 100);
+  EXPECT_EQ(+stored[0].Factor_Constitution, 40);
 }
 
-// A rename is stored and re-sorted, the screen following the horse; No brings back the stored values.
+// A rename is stored and re-sorted, the screen following the horse; No brings back the stored
+// values.
 TEST(HorseEditor, EditAcceptedOrRefused) {
   test::Harness h;
   write_stable({"Alpha", "Charlie"});
-  h.type("E" "Zulu\r\x1b" "Y");
-  h.type_when("[2/2]", "E" "Bravo\r\x1b" "N" "Q");
+  h.type(
+      "E"
+      "Zulu\r\x1b"
+      "Y");
+  h.type_when("[2/2]",
+              "E"
+              "Bravo\r\x1b"
+              "N"
+              "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   EXPECT_EQ(horse_names(), (std::vector<std::string>{"Charlie", "Zulu"}));
   EXPECT_EQ(h.text_at(6, 18, 5), "Zulu ");
@@ -377,8 +426,8 @@ TEST(HorseEditor, DeleteThenPackOnLeaving) {
     EXPECT_EQ(h.run(HorseFile), -1);
     const auto names = horse_names();
     if (deletions == 4) {
-      EXPECT_EQ(names, (std::vector<std::string>{"*DELETED*", "*DELETED*", "*DELETED*",
-                                                 "*DELETED*", "A5", "A6"}));
+      EXPECT_EQ(names, (std::vector<std::string>{"*DELETED*", "*DELETED*", "*DELETED*", "*DELETED*",
+                                                 "A5", "A6"}));
     } else {
       EXPECT_EQ(names, (std::vector<std::string>{"A6"}));
     }
@@ -393,17 +442,40 @@ TEST(HorseEditor, DeleteRaceHistory) {
   horses[1].HorseHistory[0] = race(0);
   write_records("horse.dat", horses);
   write_records("topthree.dat", std::vector<TopThreeData>{line("One,Two", 2)});
-  h.type("!T" "!C" "Q");
+  h.type(
+      "!T"
+      "!C"
+      "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   auto stored = read_records<HorseData>("horse.dat");
-  EXPECT_EQ(stored[0].HorseHistory[0].RaceTime, 0);
-  EXPECT_EQ(stored[1].HorseHistory[0].RaceTime, 851472000);
-  EXPECT_EQ(read_records<TopThreeData>("topthree.dat")[0].Used, 1);
+  EXPECT_EQ(+stored[0].HorseHistory[0].RaceTime, 0);
+  EXPECT_EQ(+stored[1].HorseHistory[0].RaceTime, 851472000);
+  EXPECT_EQ(+read_records<TopThreeData>("topthree.dat")[0].Used, 1);
 
   h.new_session();
-  h.type("!A" "Q");
+  h.type(
+      "!A"
+      "Q");
   EXPECT_EQ(h.run(HorseFile), -1);
   stored = read_records<HorseData>("horse.dat");
-  EXPECT_EQ(stored[1].HorseHistory[0].RaceTime, 0);
+  EXPECT_EQ(+stored[1].HorseHistory[0].RaceTime, 0);
   EXPECT_FALSE(std::filesystem::exists("topthree.dat"));
+}
+
+// ? shows the history under the factors and, pressed again, clears rows 12 to 21. The flag is
+// module-wide, so the test leaves it off as it found it.
+TEST(HorseEditor, HistoryToggle) {
+  test::Harness h;
+  HorseData raced = horse("Raced");
+  raced.HorseHistory[0] = race(0);
+  write_records("horse.dat", std::vector<HorseData>{raced});
+  write_records("topthree.dat", std::vector<TopThreeData>{line("Raced,Other,Third", 1)});
+  h.type("?");
+  h.type_when("Raced,Other,Third", "?Q");
+  EXPECT_EQ(h.run(HorseFile), -1);
+  EXPECT_NE(h.wire().find("25Dec96"), std::string::npos);
+  for (int row = 12; row <= 21; ++row) {
+    EXPECT_EQ(h.row_text(row), "") << row;
+  }
+  EXPECT_EQ(h.text_at(6, 18, 5), "Raced");
 }

@@ -12,33 +12,32 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "race_progress.h"
 #include "state.h"
+#include "support/harness.h"
 
+// Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
 namespace fs = std::filesystem;
 
 class HorseHistoryTest : public testing::Test {
  protected:
+  // The harness's session serves the waits of the shared file access; its directory is current.
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("trott_history_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    harness_ = std::make_unique<test::Harness>();
+    dir_ = harness_->dir();
     fs::create_directories(dir_ / "temp");
-    fs::current_path(dir_);
     DayDatPath[0] = '\0';
     std::memset(&DayDat, 0, sizeof DayDat);
   }
   void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
     DayDatPath[0] = '\0';
+    harness_.reset();
   }
 
   static void write_horses(const std::vector<HorseData>& horses) {
@@ -98,8 +97,8 @@ class HorseHistoryTest : public testing::Test {
     HorsesThisRace = n;
   }
 
+  std::unique_ptr<test::Harness> harness_;
   fs::path dir_;
-  fs::path old_cwd_;
 };
 
 const std::vector<int> kPlaces = {3, 1, 6, 2, 5, 4};
@@ -118,18 +117,18 @@ TEST_F(HorseHistoryTest, FirstRaceFillsEntryZeroAndCreatesTheLine) {
     const HorseData h = horse(10 + s);
     const HorseHistoricalData& e = h.HorseHistory[0];
     EXPECT_EQ(e.FinishOrder, kPlaces[static_cast<std::size_t>(s)]) << "slot " << s;
-    EXPECT_EQ(e.RaceTime, 850000000);
+    EXPECT_EQ(+e.RaceTime, 850000000);
     EXPECT_EQ(e.RaceLength, 5);
     EXPECT_EQ(e.TrackCondition, 1);
     EXPECT_EQ(e.Jockey, 19 - s);
-    EXPECT_EQ(e.TopThreeFinishers, 0u);
+    EXPECT_EQ(+e.TopThreeFinishers, 0u);
     // The winner carries the second horse's margin; everybody else his own.
     EXPECT_EQ(e.FinishLengths, s == 1 ? 1 : kMargins[static_cast<std::size_t>(s)]) << "slot " << s;
     for (int k = 1; k < 10; ++k) {
-      EXPECT_EQ(h.HorseHistory[k].RaceTime, 0) << "slot " << s << " entry " << k;
+      EXPECT_EQ(+h.HorseHistory[k].RaceTime, 0) << "slot " << s << " entry " << k;
     }
   }
-  EXPECT_EQ(horse(16).HorseHistory[0].RaceTime, 0) << "a horse not in the race is untouched";
+  EXPECT_EQ(+horse(16).HorseHistory[0].RaceTime, 0) << "a horse not in the race is untouched";
 }
 
 TEST_F(HorseHistoryTest, EleventhRaceDropsTheOldestAndFreesItsLine) {
@@ -157,9 +156,9 @@ TEST_F(HorseHistoryTest, EleventhRaceDropsTheOldestAndFreesItsLine) {
   EXPECT_EQ(after[2].Used, 0) << "six dropped entries released line 2";
   EXPECT_EQ(after[4].Used, 6);
   const HorseData h = horse(10);
-  EXPECT_EQ(h.HorseHistory[0].RaceTime, 850000000);
-  EXPECT_EQ(h.HorseHistory[1].RaceTime, 800000000);
-  EXPECT_EQ(h.HorseHistory[9].RaceTime, 800000000 - 8);
+  EXPECT_EQ(+h.HorseHistory[0].RaceTime, 850000000);
+  EXPECT_EQ(+h.HorseHistory[1].RaceTime, 800000000);
+  EXPECT_EQ(+h.HorseHistory[9].RaceTime, 800000000 - 8);
 
   finished_race(6, kPlaces, kMargins, 850000100);
   EXPECT_EQ(SaveTopThreeLine(), 2u) << "the first free line is reused before the file grows";
@@ -197,7 +196,7 @@ TEST_F(HorseHistoryTest, DamagedReferencesAreIgnored) {
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0].Used, 6) << "the first free line takes the new race";
   EXPECT_EQ(after[1].Used, 0) << "a count already at 0 does not wrap";
-  EXPECT_EQ(horse(10).HorseHistory[0].RaceTime, 850000000);
+  EXPECT_EQ(+horse(10).HorseHistory[0].RaceTime, 850000000);
 }
 
 TEST_F(HorseHistoryTest, UsableEntriesHaveEveryIndexInRange) {
@@ -244,8 +243,8 @@ TEST_F(HorseHistoryTest, AResumedPayoffRecordsTheRaceOnce) {
   EXPECT_EQ(current_race_progress().stage, RaceStage::Recorded);
   for (int s = 0; s < 6; ++s) {
     const HorseData h = horse(10 + s);
-    EXPECT_EQ(h.HorseHistory[0].RaceTime, 850000000) << "slot " << s;
-    EXPECT_EQ(h.HorseHistory[1].RaceTime, 0) << "slot " << s << " got the race twice";
+    EXPECT_EQ(+h.HorseHistory[0].RaceTime, 850000000) << "slot " << s;
+    EXPECT_EQ(+h.HorseHistory[1].RaceTime, 0) << "slot " << s << " got the race twice";
   }
 
   // The next race of the day is a different race: it is recorded.
@@ -254,53 +253,65 @@ TEST_F(HorseHistoryTest, AResumedPayoffRecordsTheRaceOnce) {
   DayDat.RaceTime = 850000500;
   EXPECT_EQ(current_race_progress().stage, RaceStage::None);
   SaveHorseHistory(6);
-  EXPECT_EQ(horse(10).HorseHistory[1].RaceTime, 850000000);
-  EXPECT_EQ(horse(10).HorseHistory[0].RaceTime, 850000500);
+  EXPECT_EQ(+horse(10).HorseHistory[1].RaceTime, 850000000);
+  EXPECT_EQ(+horse(10).HorseHistory[0].RaceTime, 850000500);
 }
 
-// Two processes add five races each to the same horse at the same moment: all ten are kept. The
-// rounds start together behind a pipe, and are repeated so that an unheld read-modify-write shows.
+// Two processes add 1000 races each to the same horse at the same moment (they start together behind
+// a pipe). Every race has a top-three line of its own with Used 1, released when its entry drops out
+// of the history; an entry lost between another node's read and write-back would never be released.
+// So exactly the ten lines of the ten entries left must still be in use.
 TEST_F(HorseHistoryTest, TwoProcessesNeverLoseAnEntry) {
-  auto add_five = [](std::int32_t first_time) {
-    for (int i = 0; i < 5; ++i) {
+  constexpr std::uint32_t kRaces = 1000;
+  harness_->set_real_sleeps(true);  // each side really waits while the other holds the files
+  write_horses(stable(3));
+  std::vector<TopThreeData> lines(2 * kRaces);
+  for (TopThreeData& line : lines) {
+    line.Used = 1;
+  }
+  write_top_three_lines(lines);
+  auto add_races = [](std::uint32_t first_line) {
+    for (std::uint32_t n = 0; n < kRaces; ++n) {
       HorseHistoricalData entry = {};
-      entry.RaceTime = first_time + i;
+      entry.RaceTime = static_cast<std::int32_t>(900000000 + first_line + n);
       entry.FinishOrder = 1;
-      entry.TopThreeFinishers = static_cast<std::uint32_t>(first_time + i);
-      AddHistoryEntry(2, entry);
+      entry.TopThreeFinishers = first_line + n;
+      AddHistoryEntry(1, entry);
     }
   };
-  const std::vector<std::int32_t> expected = {900000000, 900000001, 900000002, 900000003,
-                                              900000004, 910000000, 910000001, 910000002,
-                                              910000003, 910000004};
-  for (int round = 0; round < 20; ++round) {
-    write_horses(stable(4));
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      char go = 0;
-      ::close(start[1]);
-      const bool started = ::read(start[0], &go, 1) == 1;
-      add_five(900000000);
-      ::_exit(started ? 0 : 1);
-    }
-    ::close(start[0]);
-    ASSERT_EQ(::write(start[1], "g", 1), 1);
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char go = 0;
     ::close(start[1]);
-    add_five(910000000);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    std::vector<std::int32_t> times;
-    for (const HorseHistoricalData& e : horse(2).HorseHistory) {
-      times.push_back(e.RaceTime);
-    }
-    std::sort(times.begin(), times.end());
-    ASSERT_EQ(times, expected) << "round " << round;
+    const bool started = ::read(start[0], &go, 1) == 1;
+    add_races(0);
+    ::_exit(started ? 0 : 1);
   }
+  ::close(start[0]);
+  ASSERT_EQ(::write(start[1], "g", 1), 1);
+  ::close(start[1]);
+  add_races(kRaces);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::vector<std::uint32_t> in_history;
+  for (const HorseHistoricalData& e : horse(1).HorseHistory) {
+    ASSERT_NE(+e.RaceTime, 0);
+    in_history.push_back(+e.TopThreeFinishers);
+  }
+  std::sort(in_history.begin(), in_history.end());
+  std::vector<std::uint32_t> still_used;
+  const auto after = top_three_lines();
+  for (std::uint32_t n = 0; n < after.size(); ++n) {
+    if (after[n].Used != 0) {
+      still_used.push_back(n);
+    }
+  }
+  EXPECT_EQ(still_used, in_history) << "lines of lost entries stay in use";
 }
 
 }  // namespace

@@ -49,6 +49,15 @@ inline HorseData read_horse(int record) {
   return horse;
 }
 
+// player.dat with its header record and the player as record 1.
+inline void write_players() {
+  std::FILE* file = std::fopen("player.dat", "wb");
+  PlayerData header{};
+  std::fwrite(&header, sizeof header, 1, file);
+  std::fwrite(&PDat, sizeof PDat, 1, file);
+  std::fclose(file);
+}
+
 // Race r has horses[r] runners, records 12r .. 12r + n - 1, jockeys 0.., distance lengths[r].
 inline void set_up_day(const int (&horses)[3] = {8, 12, 6},
                        const std::uint8_t (&lengths)[3] = {5, 3, 0}) {
@@ -70,6 +79,7 @@ inline void set_up_day(const int (&horses)[3] = {8, 12, 6},
   PDat.CashOnHand = 1000.0;
   PDat.NewbieHelp = 0xFF;  // no first-time help pages (and no online.hlp needed)
   record_number = 1;
+  write_players();
   const std::string cwd = std::filesystem::current_path().string();
   std::snprintf(DayDatPath, sizeof DayDatPath, "%s/temp/1.dat", cwd.c_str());
   std::snprintf(TicketPath, sizeof TicketPath, "%s/temp/1.bet", cwd.c_str());

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "day.h"
+#include "door.h"
 #include "play_day_fixture.h"
 #include "play_loop.h"
 #include "race_progress.h"
 #include "state.h"
 #include "support/harness.h"
+#include "title_screens.h"
 
 TEST(PlayLoopScreen, RaceScreenShowsCardMoneyAndMenu) {
   test::Harness h;
@@ -101,7 +103,6 @@ TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   test::Harness h;
   play_day::set_up_day();
   h.type_when("[Odds]", "ffzfs");
-  h.type_when(" 7/1", "");  // (harmless when never shown)
   h.type_at(h.now_ms() + 5000, "q");
   h.type_when("to Quit for now (Y/N)?", "y");
   h.run(playloop);
@@ -170,6 +171,44 @@ TEST(PlayLoopScreen, DayResumedAtPostTimeRunsTheSavedRace) {
     EXPECT_EQ(horse.HorseHistory[0].RaceTime, started) << horse.Name;
     EXPECT_EQ(horse.HorseHistory[1].RaceTime, 0) << horse.Name;
   }
+}
+
+// A session that ends after the race finished, while its results are up, comes back at post time: the
+// race is not run again and no runner gets it twice in his history.
+TEST(PlayLoopScreen, SessionLostDuringTheResultsDoesNotRecordTheRaceTwice) {
+  test::Harness h;
+  play_day::set_up_day();
+  SetHorsesInGate();
+  for (int slot = 0; slot < 8; ++slot) {
+    DayDat.FinishOrder[slot] = static_cast<std::int8_t>(8 - slot);  // the race has finished
+  }
+  DayDat.FinishCounter = 8;
+  DayDat.ToPostTime = 0;
+  DayDat.RaceTime = static_cast<std::int32_t>(h.calendar_time() - 120);
+  const std::int32_t started = DayDat.RaceTime;
+  h.run([] { save_race_progress(RaceStage::Running); });
+  od_control.od_before_exit = FinalFunction;
+  h.hang_up_at(h.now_ms() + 30000);  // post time box, start pause, then the results box
+  h.run(playloop);
+  ASSERT_EQ(play_day::read_horse(7).HorseHistory[0].RaceTime, started);
+
+  h.new_session();
+  DayDat = {};
+  ASSERT_EQ(LoadDayDat(), 0);
+  ASSERT_EQ(DayDat.ToPostTime, 0);
+  ASSERT_EQ(DayDat.RacesCompleted, 0);
+  Quit = 0;
+  h.type_when("Race:  2", "q");
+  h.type_when("to Quit for now (Y/N)?", "y");
+  h.run(playloop);
+  EXPECT_EQ(DayDat.RacesCompleted, 1);
+  for (int record = 0; record < 8; ++record) {
+    const HorseData horse = play_day::read_horse(record);
+    EXPECT_EQ(horse.HorseHistory[0].RaceTime, started) << horse.Name;
+    EXPECT_EQ(horse.HorseHistory[0].FinishOrder, 8 - record) << horse.Name;
+    EXPECT_EQ(horse.HorseHistory[1].RaceTime, 0) << horse.Name << " has the race twice";
+  }
+  EXPECT_EQ(std::filesystem::file_size("topthree.dat"), sizeof(TopThreeData));
 }
 
 TEST(PlayLoopScreen, DayWithNoInputRunsThreeRacesToTheClosingScreen) {

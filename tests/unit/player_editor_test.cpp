@@ -1,5 +1,7 @@
 // The player editor: the money and date fields' conversions, the duplicate check, and its screen
 // driven through the harness.
+#include "player_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,9 +14,11 @@
 #include "door.h"
 #include "editor.h"
 #include "field_text.h"
-#include "player_editor.h"
 #include "records.h"
 #include "support/harness.h"
+
+// Fields of the packed records are compared as copies (unary +): gtest would bind a reference to a
+// misaligned field.
 
 namespace {
 
@@ -78,7 +82,8 @@ TEST(PlayerEditor, MoneyTextReadsBackWithinLimits) {
   }
 }
 
-// What a money field shows is what it reads back: rounded to cents, cut to the field, held in range.
+// What a money field shows is what it reads back: rounded to cents, cut to the field, held in
+// range.
 TEST(PlayerEditor, MoneyFieldText) {
   struct Case {
     double amount;
@@ -119,8 +124,8 @@ TEST(PlayerEditor, DateTextIsMidnightOfARealDate) {
       {"12//1996", -1},
       {"/  /", -1},
       {"", -1},
-      {"12/25/96", -1},     // the year as written: 96 AD has no 32-bit time
-      {"01/01/2040", -1},   // past what the 32-bit field holds
+      {"12/25/96", -1},    // the year as written: 96 AD has no 32-bit time
+      {"01/01/2040", -1},  // past what the 32-bit field holds
   };
   for (const Case& c : cases) {
     std::int64_t stored = -2;
@@ -190,19 +195,27 @@ TEST(PlayerEditor, SortedOnEntryHeaderKept) {
   EXPECT_EQ(h.text_at(23, 1, 6), "[1/3] ");
 }
 
-// Cash and debt typed in their fields are stored within their limits; the date typed as eight digits
-// is stored as that midnight; the help bits are kept.
+// Cash and debt typed in their fields are stored within their limits; the date typed as eight
+// digits is stored as that midnight; the help bits are kept.
 TEST(PlayerEditor, EditMoneyAndDate) {
   test::Harness h;
   write_players({header(), player("adam", 10.0, 5.0)});
-  h.type("E" "\t" "01021997\r" "2,500.75\r" "2000\r" "\x1b" "Y" "Q");
+  h.type(
+      "E"
+      "\t"
+      "01021997\r"
+      "2,500.75\r"
+      "2000\r"
+      "\x1b"
+      "Y"
+      "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   const auto stored = read_players();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_DOUBLE_EQ(stored[1].CashOnHand, 2500.75);
-  EXPECT_DOUBLE_EQ(stored[1].TotalDebt, 1400.0);
-  EXPECT_EQ(stored[1].LastTimePlayed, 852163200);  // 2 January 1997, midnight UTC
-  EXPECT_EQ(stored[1].NewbieHelp, 0x15);
+  EXPECT_DOUBLE_EQ(+stored[1].CashOnHand, 2500.75);
+  EXPECT_DOUBLE_EQ(+stored[1].TotalDebt, 1400.0);
+  EXPECT_EQ(+stored[1].LastTimePlayed, 852163200);  // 2 January 1997, midnight UTC
+  EXPECT_EQ(+stored[1].NewbieHelp, 0x15);
   EXPECT_EQ(h.text_at(6, 67, 10), "01/02/1997");
   EXPECT_EQ(h.text_at(9, 16, 9), "1,100.75 ");
 }
@@ -211,8 +224,17 @@ TEST(PlayerEditor, EditMoneyAndDate) {
 TEST(PlayerEditor, RenameChecksDuplicates) {
   test::Harness h;
   write_players({header(), player("Zed"), player("adam")});
-  h.type("E" "ADAM\r" " " "\x1b" "Y");
-  h.type_when("[1/2]", "E" "ZED\r\x1b" "Y" "Q");
+  h.type(
+      "E"
+      "ADAM\r"
+      " "
+      "\x1b"
+      "Y");
+  h.type_when("[1/2]",
+              "E"
+              "ZED\r\x1b"
+              "Y"
+              "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   EXPECT_NE(h.wire().find("--This Name already exists--"), std::string::npos);
   const auto stored = read_players();
@@ -225,12 +247,16 @@ TEST(PlayerEditor, RenameChecksDuplicates) {
 TEST(PlayerEditor, DeleteRenamesInPlace) {
   test::Harness h;
   write_players({header(), player("Zed", 300.0), player("adam", 200.0)});
-  h.type("N" "DY" "D" "Q");
+  h.type(
+      "N"
+      "DY"
+      "D"
+      "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   const auto stored = read_players();
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_STREQ(stored[2].Name, "*DELETED*");
-  EXPECT_DOUBLE_EQ(stored[2].CashOnHand, 200.0);
+  EXPECT_DOUBLE_EQ(+stored[2].CashOnHand, 200.0);
   EXPECT_EQ(h.text_at(6, 17, 9), "*DELETED*");
   EXPECT_EQ(h.text_at(23, 1, 6), "[2/2] ");
 }
@@ -245,7 +271,10 @@ TEST(PlayerEditor, SearchNeedsTwoPlayers) {
   }
   test::Harness h;
   write_players({header(), player("Zed"), player("adam")});
-  h.type("S" "AD\r" "Q");
+  h.type(
+      "S"
+      "AD\r"
+      "Q");
   EXPECT_EQ(h.run(PlayerFile), -1);
   EXPECT_EQ(h.text_at(6, 17, 5), "adam ");
   EXPECT_EQ(h.text_at(23, 1, 6), "[2/2] ");

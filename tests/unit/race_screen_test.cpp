@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "day.h"
 #include "door.h"
 #include "play_loop.h"
 #include "r250.h"
@@ -17,6 +18,7 @@
 #include "state.h"
 #include "support/harness.h"
 
+// Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
 constexpr std::int64_t kRaceDay = 851212800;  // 22 December 1996, 00:00 UTC
@@ -79,7 +81,7 @@ TEST(RaceScreen, TrackNamesHorsesAndFinishLine) {
     RaceLoop(12);
   });
   EXPECT_EQ(DayDat.FinishCounter, 12);
-  EXPECT_EQ(DayDat.RaceTime, kRaceDay + 3600);
+  EXPECT_EQ(+DayDat.RaceTime, kRaceDay + 3600);
   // The infield: blue edges round a black inside, names in the horses' colours.
   EXPECT_EQ(h.attr_at(5, 13), 0x17);
   EXPECT_EQ(h.attr_at(5, 52), 0x17);
@@ -194,10 +196,10 @@ TEST(RaceScreen, ARaceBrokenOffContinuesWhereItStood) {
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fread(&DayDat, sizeof DayDat, 1, file), 1u);
   std::fclose(file);
-  ASSERT_EQ(DayDat.RaceTime, started);
+  ASSERT_EQ(+DayDat.RaceTime, started);
   const screen_cell where = DayDat.CurrentCell[0];
   h.run([] { RaceLoop(12); });
-  EXPECT_EQ(DayDat.RaceTime, started) << "a resumed race keeps its start time";
+  EXPECT_EQ(+DayDat.RaceTime, started) << "a resumed race keeps its start time";
   EXPECT_EQ(DayDat.FinishCounter, 12);
   EXPECT_TRUE(where.row != 20 || where.column != 28) << "it went on from the saved cells";
 }
@@ -233,7 +235,7 @@ TEST(RaceScreen, ARaceFinishedBeforeTheLineDroppedIsNotRunAgain) {
     RaceLoop(8);
     PayLoop(8);
   });
-  EXPECT_EQ(DayDat.RaceTime, started);
+  EXPECT_EQ(+DayDat.RaceTime, started);
   EXPECT_EQ(std::memcmp(order, DayDat.FinishOrder, sizeof order), 0);
   for (int s = 0; s < 8; ++s) {
     EXPECT_EQ(entries_of(12 + s), 1) << "slot " << s;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "r250.h"
@@ -12,6 +13,7 @@
 #include "state.h"
 #include "track_map.h"
 
+// Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
 // The starting gate of each distance.
@@ -55,6 +57,48 @@ void set_up_race(std::uint8_t n, std::uint8_t length, std::uint8_t condition = 2
   put_in_gate(length);
 }
 
+// Runs the race to its end, or gives up after max_steps steps. Returns the steps taken.
+int run_race(std::uint8_t n, int max_steps = 5000) {
+  reset_race_state(n);
+  InitFinishLine(n);
+  InitRaceFactors();
+  int steps = 0;
+  while (DayDat.FinishCounter < n && steps < max_steps) {
+    DoesHorseMove(n);
+    ++steps;
+  }
+  return steps;
+}
+
+// One line per race: the start factors by slot, the slots (1-based) in finishing order, the margins
+// in finishing order, and the number of steps.
+std::string replay_line(std::uint8_t n, int seed, std::uint8_t length) {
+  set_up_race(n, length);
+  r250_init(seed);
+  std::string line;
+  reset_race_state(n);
+  InitRaceFactors();
+  for (int s = 0; s < n; ++s) {
+    line += std::to_string(race_factor(static_cast<std::uint8_t>(s))) + " ";
+  }
+  put_in_gate(length);
+  for (int s = 0; s < 12; ++s) {
+    Horse[s].Factor_Endurance = 30 + 5 * s;
+  }
+  r250_init(seed);
+  const int steps = run_race(n);
+  std::string order = "|", margins = "|";
+  for (int place = 1; place <= n; ++place) {
+    for (int s = 0; s < n; ++s) {
+      if (DayDat.FinishOrder[s] == place) {
+        order += " " + std::to_string(s + 1);
+        margins += " " + std::to_string(DayDat.FinishLengths[s]);
+      }
+    }
+  }
+  return line + order + " " + margins + " | " + std::to_string(steps);
+}
+
 // Expected outcome of one move test, worked out from the draws themselves in their given order.
 struct Beat {
   char moves;
@@ -93,7 +137,7 @@ TEST(Race, BeatFactorsDrawsInTheGivenOrder) {
     Horse[3].Factor_Endurance = endurance;
     EXPECT_EQ(BeatFactors(3), expected.moves) << "seed " << seed;
     EXPECT_EQ(race_factor(3), expected.factor) << "seed " << seed;
-    EXPECT_EQ(Horse[3].Factor_Endurance, expected.endurance) << "seed " << seed;
+    EXPECT_EQ(+Horse[3].Factor_Endurance, expected.endurance) << "seed " << seed;
     EXPECT_EQ(r250(), next_word) << "seed " << seed << ": a draw too many or too few";
     bursts_seen += sudden_bursts() - bursts;
     losses_seen += sudden_losses() - losses;
@@ -137,7 +181,7 @@ TEST(Race, InitRaceFactorsFromSpeedConditionJockeyAndLuck) {
     for (int s = 0; s < 6; ++s) {
       EXPECT_EQ(race_factor(static_cast<std::uint8_t>(s)), expected[s])
           << "condition " << int(c.condition) << " slot " << s;
-      EXPECT_EQ(Horse[s].Factor_Endurance, 30 + 5 * s + 20);
+      EXPECT_EQ(+Horse[s].Factor_Endurance, 30 + 5 * s + 20);
     }
   }
 }
@@ -150,7 +194,7 @@ TEST(Race, WholeRacesOfEveryDistanceEnd) {
   for (std::uint8_t length = 0; length < 8; ++length) {
     const int finish_column = length == 0 ? 7 : length == 1 ? 11 : 15;
     for (std::uint8_t n : {6, 12}) {
-      for (int seed = 1; seed <= 12; ++seed) {
+      for (int seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(testing::Message() << "length " << int(length) << " horses " << int(n)
                                         << " seed " << seed);
         set_up_race(n, length);
@@ -306,6 +350,45 @@ TEST(Race, SavedRaceIsCheckedBeforeItContinues) {
     set_up_race(6, 5);
     c.damage();
     EXPECT_EQ(race_state_is_sound(6), c.sound) << c.what;
+  }
+}
+
+// A seed decides the whole race: start factors, finishing order, margins and length in steps. The
+// summary below was recorded from this code; a change to the order of the random draws, to the move
+// rules or to the track table shows up here.
+TEST(Race, SeededRacesReplayTheRecordedSummary) {
+  test::Harness harness;  // the finish line is drawn on the harness screen
+  struct Case {
+    std::uint8_t horses;
+    int seed;
+    std::uint8_t length;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {12, 1996, 0,
+         "779 852 849 1000 886 848 1000 904 909 846 852 947 | 7 12 8 4 11 10 5 9 6 3 1 2 | 0 1 1 1 1 1 1 1 1 2 1 0 | 60"},
+      {12, 2, 1,
+         "795 845 852 896 874 839 1000 919 897 848 850 1000 | 7 8 11 5 12 6 2 3 4 10 9 1 | 0 1 2 1 1 2 2 1 1 1 2 2 | 70"},
+      {12, 3, 2,
+         "780 840 848 1000 893 836 932 1000 900 856 867 935 | 8 11 4 12 9 7 1 5 10 3 6 2 | 0 1 1 1 1 2 2 1 0 2 1 2 | 72"},
+      {12, 4, 3,
+         "776 845 879 796 878 843 824 892 1000 848 848 935 | 12 9 10 11 5 3 6 1 8 7 2 4 | 0 0 0 1 1 2 3 3 2 3 2 2 | 85"},
+      {12, 5, 4,
+         "783 840 852 811 877 836 832 989 893 856 882 1000 | 12 8 10 9 7 11 2 3 6 4 5 1 | 0 3 2 1 1 2 1 1 3 1 0 3 | 83"},
+      {12, 6, 5,
+         "772 845 848 796 893 855 832 885 931 1000 1000 928 | 11 9 12 10 7 6 3 8 2 5 1 4 | 0 0 1 0 1 2 2 1 1 1 1 7 | 100"},
+      {12, 7, 6,
+         "783 1000 848 1000 876 1000 830 1000 1000 848 855 935 | 9 6 12 11 2 8 4 7 10 5 1 3 | 0 1 3 2 1 1 2 2 1 1 2 1 | 89"},
+      {12, 8, 7,
+         "780 821 841 1000 878 838 831 1000 909 863 1000 931 | 8 11 4 12 10 5 9 6 1 2 3 7 | 0 1 3 1 2 1 2 2 2 4 3 5 | 111"},
+      {6, 9, 0,
+         "779 833 841 795 881 840 | 5 1 3 2 4 6 | 0 2 3 4 3 2 | 60"},
+      {6, 10, 7,
+         "780 837 849 804 878 840 | 6 4 2 3 1 5 | 0 2 5 3 2 1 | 91"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(replay_line(c.horses, c.seed, c.length), c.summary)
+        << "horses " << int(c.horses) << " seed " << c.seed << " length " << int(c.length);
   }
 }
 

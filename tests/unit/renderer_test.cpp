@@ -62,6 +62,11 @@ TEST(Renderer, ReplayedOutputReproducesTheScreenThroughManyChanges) {
     }
     if (frame % 50 == 7) program.write("\n\n\n");  // scroll once in a while
     if (frame % 97 == 3) r.invalidate();
+    if (frame % 61 == 5) {
+      program.set_attr(static_cast<std::uint8_t>(next(128)));
+      program.write("\f");  // cleared in a colour, then drawn on
+      program.write("after the clear");
+    }
     flush(r, program, terminal);
     expect_terminal_matches(terminal, program);
     if (HasFatalFailure()) return;
@@ -167,6 +172,24 @@ TEST(Renderer, ScrollingSendsLineFeedsInsteadOfARepaint) {
   const std::string out = flush(r, program, terminal);
   expect_terminal_matches(terminal, program);
   EXPECT_LT(out.size(), 20u) << testing::PrintToString(out);
+}
+
+TEST(Renderer, ClearedScreenIsClearedOnTheTerminalNotBlankedCellByCell) {
+  Screen program, terminal;
+  Renderer r;
+  for (int row = 0; row < 24; ++row) {
+    program.set_cursor(row, 0);
+    program.write(std::string(79, 'x'));
+  }
+  flush(r, program, terminal);
+  program.write("\f");
+  EXPECT_EQ(flush(r, program, terminal), "\x1b[2J\x1b[H");
+  expect_terminal_matches(terminal, program);
+  program.set_attr(0x1F);
+  program.write("\f");
+  const std::string out = flush(r, program, terminal);
+  EXPECT_EQ(out.substr(0, 13), "\x1b[2J\x1b[H\x1b[44m ");  // blue blanks need only the background
+  expect_terminal_matches(terminal, program);
 }
 
 TEST(Renderer, CharsetDecidesTheBytesOfAGlyph) {

@@ -7,6 +7,7 @@
 
 #include "state.h"
 
+// Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
 TEST(Results, CalculatePayoutWorkedExamples) {
@@ -74,7 +75,7 @@ TEST(Results, GetFinishResultsPricesTheFirstThree) {
   EXPECT_FLOAT_EQ(Payoffs.First_Show, 4.80f);
   EXPECT_FLOAT_EQ(Payoffs.Second_Show, 4.80f);
   EXPECT_FLOAT_EQ(Payoffs.Third_Show, 4.80f);
-  EXPECT_EQ(DayDat.DailyDoubleRace1, 2) << "only the first race sets it";
+  EXPECT_EQ(+DayDat.DailyDoubleRace1, 2) << "only the first race sets it";
 }
 
 // Each race prices only the kinds it offers; a kind not priced keeps its old value.
@@ -100,7 +101,7 @@ TEST(Results, OnlyTheKindsOfferedArePriced) {
   }
   set_up_race(0);
   GetFinishResults(8);
-  EXPECT_EQ(DayDat.DailyDoubleRace1, 4) << "the first race's winner is kept for the daily double";
+  EXPECT_EQ(+DayDat.DailyDoubleRace1, 4) << "the first race's winner is kept for the daily double";
 }
 
 }  // namespace

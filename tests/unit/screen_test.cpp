@@ -52,6 +52,13 @@ TEST(Screen, LongLineWrapsAndLineFeedOnTheBottomRowScrolls) {
   EXPECT_EQ(row_text(s, 22), std::string(80, 'a'));
   EXPECT_EQ(row_text(s, 23), "bc");
   EXPECT_EQ(s.at(24, 0), door::Cell{});
+
+  door::Screen t;  // a line feed or CR right after column 80 acts on the line just written
+  t.write(std::string(80, 'a') + "\nX");
+  EXPECT_EQ(row_text(t, 1), std::string(79, ' ') + "X");
+  t.write("\r" + std::string(80, 'b') + "\r\nY");
+  EXPECT_EQ(row_text(t, 1), std::string(80, 'b'));
+  EXPECT_EQ(row_text(t, 2), "Y");
 }
 
 TEST(Screen, PositionsOffTheScreenNeverWriteOutsideTheGrid) {

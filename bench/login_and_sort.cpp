@@ -1,0 +1,131 @@
+// Scale of the record files: the login's scan of player.dat with the caller in the last record, and
+// the on-disk sorts of player.dat and horse.dat, each at three sizes so that the growth can be read
+// off (linear for the scan, n log n for the sorts). Runs in a scratch directory under /tmp.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door.h"
+#include "player_file.h"
+#include "r250.h"
+#include "record_files.h"
+#include "records.h"
+#include "state.h"
+
+namespace {
+
+// A scratch directory made current for the life of the program.
+class ScratchDir {
+ public:
+  ScratchDir() : dir_(std::filesystem::temp_directory_path() / "trott_bench_records") {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchDir() {
+    std::error_code error;
+    std::filesystem::current_path("/", error);
+    std::filesystem::remove_all(dir_, error);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// A name of random letters, so that the sort has real work to do.
+void random_name(char* name, std::size_t size) {
+  const std::size_t length = 8 + r250n(static_cast<std::uint16_t>(size - 9));
+  for (std::size_t k = 0; k < length; ++k) {
+    name[k] = static_cast<char>((r250n(2) != 0 ? 'a' : 'A') + static_cast<char>(r250n(26)));
+  }
+}
+
+void write_players(std::int64_t players, bool random_names) {
+  std::FILE* out = std::fopen("player.dat", "wb");
+  PlayerData record{};
+  std::snprintf(record.Name, sizeof record.Name, "Trottarine 'Lite' v1.0\r\n");
+  std::fwrite(&record, sizeof record, 1, out);
+  r250_init(1234);
+  for (std::int64_t n = 1; n <= players; ++n) {
+    record = PlayerData{};
+    if (random_names) {
+      random_name(record.Name, sizeof record.Name);
+    } else {
+      std::snprintf(record.Name, sizeof record.Name, "Caller number %07lld", static_cast<long long>(n));
+    }
+    record.CashOnHand = 1000.0;
+    std::fwrite(&record, sizeof record, 1, out);
+  }
+  std::fclose(out);
+}
+
+void write_horses(std::int64_t horses) {
+  std::FILE* out = std::fopen("horse.dat", "wb");
+  r250_init(4321);
+  for (std::int64_t n = 0; n < horses; ++n) {
+    HorseData horse{};
+    random_name(horse.Name, sizeof horse.Name);
+    std::fwrite(&horse, sizeof horse, 1, out);
+  }
+  std::fclose(out);
+}
+
+void BM_LoginLastOfPlayers(benchmark::State& state) {
+  const std::int64_t players = state.range(0);
+  write_players(players, false);
+  std::snprintf(od_control.user_name, sizeof od_control.user_name, "Caller number %07lld",
+                static_cast<long long>(players));
+  for (auto _ : state) {
+    ProcessPlayerDat();
+    benchmark::DoNotOptimize(record_number);
+  }
+  if (record_number != static_cast<std::uint32_t>(players)) {
+    state.SkipWithError("the caller was not found in the last record");
+  }
+  state.SetComplexityN(players);
+}
+
+void BM_SortPlayerData(benchmark::State& state) {
+  const std::int64_t players = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_players(players, true);
+    state.ResumeTiming();
+    SortPlayerData();
+  }
+  state.SetComplexityN(players);
+}
+
+void BM_SortHorseData(benchmark::State& state) {
+  const std::int64_t horses = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_horses(horses);
+    state.ResumeTiming();
+    SortHorseData();
+  }
+  state.SetComplexityN(horses);
+}
+
+BENCHMARK(BM_LoginLastOfPlayers)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_SortPlayerData)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->Iterations(2)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_SortHorseData)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->Iterations(3)->Complexity(benchmark::oNLogN);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ScratchDir scratch;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,63 @@
+// make_bulletin: rewrites the high-roller bulletins highscor.asc and highscor.ans from highscor.dat
+// without a caller, for a BBS's timed event or logon script. It runs the game's own bulletin writer
+// in a door session whose line goes nowhere, so the file locking and retries are the game's too.
+// Usage: make_bulletin [data directory]. Exit code 0 when both bulletins were written; 1 without a
+// highscor.dat; otherwise the file-error code of the step that failed.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "door.h"
+#include "high_scores.h"
+#include "session.h"
+
+namespace {
+
+// A line with no caller: output is dropped, waits really wait, the carrier never drops.
+class NoCaller final : public door::Transport {
+ public:
+  bool wait_input(std::int64_t timeout_ms) override {
+    poll(nullptr, 0, timeout_ms < 0 ? 1000 : static_cast<int>(timeout_ms));
+    return false;
+  }
+  std::size_t read_some(std::uint8_t*, std::size_t) override { return 0; }
+  bool write_all(std::string_view) override { return true; }
+  bool has_carrier() const override { return true; }
+};
+
+void report_failure() {
+  std::fprintf(stderr, "make_bulletin: a data file could not be read or written; the bulletins "
+                       "may be incomplete.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "Usage: make_bulletin [data directory]\n");
+    return 2;
+  }
+  if (argc == 2 && chdir(argv[1]) != 0) {
+    std::fprintf(stderr, "make_bulletin: cannot change to %s\n", argv[1]);
+    return 1;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file("highscor.dat", error)) {
+    std::fprintf(stderr, "make_bulletin: no highscor.dat here; it is written when a caller first "
+                         "finishes a session.\n");
+    return 1;
+  }
+  od_control.od_force_local = true;
+  od_control.od_logfile_disable = true;
+  od_control.od_before_exit = report_failure;  // only a file error ends the session early
+  door::Session session(std::make_unique<NoCaller>(), door::active_clock(), false);
+  door::set_current_session(&session);
+  GenerateHighScoreText();
+  od_control.od_before_exit = nullptr;
+  session.close();
+  door::set_current_session(nullptr);
+  return 0;
+}
