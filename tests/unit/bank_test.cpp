@@ -24,22 +24,22 @@ TEST(Bank, LendsWithinTheDaysCreditLine) {
   test::Harness h;
   day_with_credit(200);
   h.type_when("You may borrow up to $200 today.", "150\r");
-  h.run(GoToBank);
-  EXPECT_EQ(PDat.CashOnHand, 1150.0);
-  EXPECT_EQ(PDat.TotalDebt, 150.0);
-  EXPECT_EQ(DayDat.AvailableCredit, 50);
+  EXPECT_EQ(h.run(GoToBank), -1);
+  EXPECT_EQ(+PDat.CashOnHand, 1150.0);
+  EXPECT_EQ(+PDat.TotalDebt, 150.0);
+  EXPECT_EQ(+DayDat.AvailableCredit, 50);
 
   // Asking more than is left is refused and asked again in the same visit.
   h.type_when("You may still borrow up to $50 today.", "51\r");
   h.type_when("than your available credit!", "x50\r");  // a key ends the refusal's pause
-  h.run(GoToBank);
-  EXPECT_EQ(PDat.CashOnHand, 1200.0);
-  EXPECT_EQ(PDat.TotalDebt, 200.0);
-  EXPECT_EQ(DayDat.AvailableCredit, 0);
+  EXPECT_EQ(h.run(GoToBank), -1);
+  EXPECT_EQ(+PDat.CashOnHand, 1200.0);
+  EXPECT_EQ(+PDat.TotalDebt, 200.0);
+  EXPECT_EQ(+DayDat.AvailableCredit, 0);
 
   h.type_when("You have no more available credit today.", "x");
-  h.run(GoToBank);
-  EXPECT_EQ(PDat.CashOnHand, 1200.0);
+  EXPECT_EQ(h.run(GoToBank), -1);
+  EXPECT_EQ(+PDat.CashOnHand, 1200.0);
   EXPECT_EQ(h.row_text(9).find("You"), std::string::npos) << "the window is gone";
 }
 
@@ -58,10 +58,10 @@ TEST(Bank, LeavesWithoutALoan) {
     test::Harness h;
     day_with_credit(200, c.to_post_time);
     h.type_when("Enter the", c.typed);
-    h.run(GoToBank);
-    EXPECT_EQ(PDat.CashOnHand, 1000.0) << c.typed;
-    EXPECT_EQ(PDat.TotalDebt, 0.0) << c.typed;
-    EXPECT_EQ(DayDat.AvailableCredit, 200) << c.typed;
+    EXPECT_EQ(h.run(GoToBank), -1);
+    EXPECT_EQ(+PDat.CashOnHand, 1000.0) << c.typed;
+    EXPECT_EQ(+PDat.TotalDebt, 0.0) << c.typed;
+    EXPECT_EQ(+DayDat.AvailableCredit, 200) << c.typed;
   }
 }
 
@@ -69,7 +69,7 @@ TEST(Bank, AskingTheWholeLineEmptiesItAtOnce) {
   test::Harness h;
   day_with_credit(200);
   h.type_when("Enter the", "200\r");
-  h.run(GoToBank);
-  EXPECT_EQ(DayDat.AvailableCredit, 0);
-  EXPECT_EQ(PDat.TotalDebt, 200.0);
+  EXPECT_EQ(h.run(GoToBank), -1);
+  EXPECT_EQ(+DayDat.AvailableCredit, 0);
+  EXPECT_EQ(+PDat.TotalDebt, 200.0);
 }

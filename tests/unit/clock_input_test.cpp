@@ -43,7 +43,7 @@ TEST(ClockInput, ClockFallsByTheSpeedEachRealSecond) {
         clock_running_pass(1);
       }
     });
-    EXPECT_EQ(DayDat.ToPostTime, c.left) << "speed " << c.speed;
+    EXPECT_EQ(+DayDat.ToPostTime, c.left) << "speed " << c.speed;
     if (c.left > 0) {
       char shown[24];
       std::snprintf(shown, sizeof shown, "%02d:%02d", c.left / 60, c.left % 60);
@@ -58,7 +58,7 @@ TEST(ClockInput, TimeBetweenRunsIsNotCharged) {
   betting_at(100, 1);
   h.set_calendar_time(h.calendar_time() + 5 * 3600);  // the player comes back hours later
   h.run([] { UpdatePostTime(); });
-  EXPECT_EQ(DayDat.ToPostTime, 99);
+  EXPECT_EQ(+DayDat.ToPostTime, 99);
   EXPECT_EQ(h.text_at(2, 74, 5), std::string(5, ' ')) << "the first update shows nothing";
 }
 
@@ -84,7 +84,7 @@ TEST(ClockInput, NumberFieldKeepsItsLengthAndEndsOnEnterOrPostTime) {
     EXPECT_STREQ(buffer, c.buffer) << c.typed;
     EXPECT_EQ(h.text_at(10, 20, 5), c.field) << c.typed;
     EXPECT_EQ(h.attr_at(10, 20), 0x1F);
-    EXPECT_EQ(DayDat.ToPostTime == 0, c.post_time) << c.typed;
+    EXPECT_EQ(+DayDat.ToPostTime == 0, c.post_time) << c.typed;
   }
 }
 
@@ -114,7 +114,7 @@ TEST(ClockInput, PauseTakesTheKeyAndEndsAtPostTime) {
     ViewPause();
     after = od_get_key(FALSE);
   });
-  EXPECT_GT(DayDat.ToPostTime, 40);
-  EXPECT_LT(DayDat.ToPostTime, 50);
+  EXPECT_GT(+DayDat.ToPostTime, 40);
+  EXPECT_LT(+DayDat.ToPostTime, 50);
   EXPECT_EQ(after, 0);
 }

@@ -36,9 +36,9 @@ std::uint32_t total_pools() {
 TEST(Crowd, PlanGrowsWithTheFieldAndNoBetOpensTheRace) {
   for (std::uint8_t horses : {6, 12}) {
     open_betting(0, horses);
-    EXPECT_GE(DayDat.SpectatorBetsToMake, 500u * horses);
-    EXPECT_LE(DayDat.SpectatorBetsToMake, 999u * horses);
-    EXPECT_EQ(DayDat.SpectatorBetsMade, 0u);
+    EXPECT_GE(+DayDat.SpectatorBetsToMake, 500u * horses);
+    EXPECT_LE(+DayDat.SpectatorBetsToMake, 999u * horses);
+    EXPECT_EQ(+DayDat.SpectatorBetsMade, 0u);
     EXPECT_EQ(total_pools(), 0u);
   }
 }
@@ -58,12 +58,12 @@ TEST(Crowd, BatchesFollowTheClockEveryThirtySeconds) {
   for (const Step& step : steps) {
     DayDat.ToPostTime = step.clock;
     UpdateSpectatorBets(0);
-    EXPECT_EQ(DayDat.SpectatorBetsMade, step.made * rate) << "clock " << step.clock;
+    EXPECT_EQ(+DayDat.SpectatorBetsMade, step.made * rate) << "clock " << step.clock;
   }
   // Every bet is $10 to $100 and lands in one pool.
   EXPECT_GE(total_pools(), 10 * DayDat.SpectatorBetsMade);
   EXPECT_LE(total_pools(), 100 * DayDat.SpectatorBetsMade);
-  EXPECT_LT(DayDat.SpectatorBetsMade, DayDat.SpectatorBetsToMake);
+  EXPECT_LT(+DayDat.SpectatorBetsMade, +DayDat.SpectatorBetsToMake);
 }
 
 TEST(Crowd, RestartCatchesUpAtOnceThenWaitsForTheNextMark) {
@@ -71,18 +71,18 @@ TEST(Crowd, RestartCatchesUpAtOnceThenWaitsForTheNextMark) {
   const std::uint32_t rate = per_second();
   DayDat.ToPostTime = 150;
   UpdateSpectatorBets(0);
-  ASSERT_EQ(DayDat.SpectatorBetsMade, 90 * rate);
+  ASSERT_EQ(+DayDat.SpectatorBetsMade, 90 * rate);
 
   restart_crowd_schedule();  // the program starts again; the day file kept plan and count
   DayDat.ToPostTime = 100;
   UpdateSpectatorBets(0);
-  EXPECT_EQ(DayDat.SpectatorBetsMade, 140 * rate);
+  EXPECT_EQ(+DayDat.SpectatorBetsMade, 140 * rate);
   DayDat.ToPostTime = 91;
   UpdateSpectatorBets(0);
-  EXPECT_EQ(DayDat.SpectatorBetsMade, 140 * rate);
+  EXPECT_EQ(+DayDat.SpectatorBetsMade, 140 * rate);
   DayDat.ToPostTime = 89;
   UpdateSpectatorBets(0);
-  EXPECT_EQ(DayDat.SpectatorBetsMade, 151 * rate);
+  EXPECT_EQ(+DayDat.SpectatorBetsMade, 151 * rate);
 }
 
 TEST(Crowd, BetsOnEveryKindTheRaceOffersAndNoOther) {
@@ -101,10 +101,10 @@ TEST(Crowd, BetsOnEveryKindTheRaceOffersAndNoOther) {
           << "race " << int{race} << " kind " << kind;
     }
     for (int a = 0; a < 12; ++a) {
-      EXPECT_EQ(DayDat.Quinella[a][a], 0u);
-      EXPECT_EQ(DayDat.Exacta[a][a], 0u);
+      EXPECT_EQ(+DayDat.Quinella[a][a], 0u);
+      EXPECT_EQ(+DayDat.Exacta[a][a], 0u);
       for (int b = 0; b < 12; ++b) {
-        EXPECT_EQ(DayDat.Trifecta[a][a][b] + DayDat.Trifecta[a][b][a] + DayDat.Trifecta[b][a][a], 0u);
+        EXPECT_EQ(+DayDat.Trifecta[a][a][b] + DayDat.Trifecta[a][b][a] + DayDat.Trifecta[b][a][a], 0u);
       }
     }
   }
@@ -121,13 +121,13 @@ TEST(Crowd, ClearingKeepsTheDailyDoubleOnlyForTheSecondRace) {
     DayDat.DailyDouble[4][7] = 40;
     DayDat.SpectatorBetsMade = 5;
     ClearBetMatrix();
-    EXPECT_EQ(DayDat.TotalBets_Win + DayDat.TotalBets_Trifecta, 0u);
-    EXPECT_EQ(DayDat.Win[3] + DayDat.Place[11] + DayDat.Show[0], 0u);
-    EXPECT_EQ(DayDat.Quinella[1][2] + DayDat.Exacta[2][1] + DayDat.Trifecta[11][10][9], 0u);
+    EXPECT_EQ(+DayDat.TotalBets_Win + DayDat.TotalBets_Trifecta, 0u);
+    EXPECT_EQ(+DayDat.Win[3] + DayDat.Place[11] + DayDat.Show[0], 0u);
+    EXPECT_EQ(+DayDat.Quinella[1][2] + DayDat.Exacta[2][1] + DayDat.Trifecta[11][10][9], 0u);
     const std::uint32_t kept = race == 1 ? 40 : 0;
-    EXPECT_EQ(DayDat.TotalBets_DailyDouble, kept) << "race " << int{race};
-    EXPECT_EQ(DayDat.DailyDouble[4][7], kept);
-    EXPECT_EQ(DayDat.SpectatorBetsMade, 5u);
+    EXPECT_EQ(+DayDat.TotalBets_DailyDouble, kept) << "race " << int{race};
+    EXPECT_EQ(+DayDat.DailyDouble[4][7], kept);
+    EXPECT_EQ(+DayDat.SpectatorBetsMade, 5u);
   }
 }
 

@@ -1,5 +1,6 @@
 // A small racing day on disk for the play-day tests: a stable of horses in horse.dat, a card of three
-// races, a player and the day-file paths in the current (harness) directory.
+// races, a player and the day-file paths in the current (harness) directory. The records are packed,
+// so the tests read their fields through a unary plus in assertions, which take arguments by reference.
 #pragma once
 
 #include <cstdio>

@@ -20,7 +20,7 @@ TEST(PlayLoopScreen, RaceScreenShowsCardMoneyAndMenu) {
   play_day::set_up_day();
   PDat.CashOnHand = 1234.5;
   PDat.TotalDebt = 150.0;
-  h.run(DisplayPlayMenu);
+  EXPECT_EQ(h.run(DisplayPlayMenu), -1);
   EXPECT_EQ(HorsesThisRace, 8);
   struct Text {
     int row, column;
@@ -94,7 +94,7 @@ TEST(PlayLoopScreen, QuitQuestionAnswersAndPostTime) {
     h.run([&] { answer = QuitFunction(); });
     EXPECT_EQ(answer, c.answer) << c.typed;
     EXPECT_FALSE(h.screen_shows("Are you sure you want")) << "the window is removed";
-    EXPECT_EQ(DayDat.ToPostTime == 0, c.answer == 0 && c.to_post_time == 30);
+    EXPECT_EQ(+DayDat.ToPostTime == 0, c.answer == 0 && c.to_post_time == 30);
   }
 }
 
@@ -105,12 +105,12 @@ TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   h.type_when("[Odds]", "ffzfs");
   h.type_at(h.now_ms() + 5000, "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_EQ(Quit, 1);
   EXPECT_EQ(ClockSpeed, 4);
-  EXPECT_EQ(DayDat.RacesCompleted, 0);
-  EXPECT_GT(DayDat.ToPostTime, 0);
-  EXPECT_LT(DayDat.ToPostTime, 240);
+  EXPECT_EQ(+DayDat.RacesCompleted, 0);
+  EXPECT_GT(+DayDat.ToPostTime, 0);
+  EXPECT_LT(+DayDat.ToPostTime, 240);
   const std::int32_t left = DayDat.ToPostTime;
   const std::uint32_t made = DayDat.SpectatorBetsMade;
 
@@ -120,15 +120,15 @@ TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   h.new_session();
   DayDat = {};
   ASSERT_EQ(LoadDayDat(), 0);
-  EXPECT_EQ(DayDat.ToPostTime, left);
+  EXPECT_EQ(+DayDat.ToPostTime, left);
   Quit = 0;
   restart_post_time_clock();
   restart_crowd_schedule();
   h.type_when("[Odds]", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
-  EXPECT_LE(DayDat.ToPostTime, left - 1);
-  EXPECT_GE(DayDat.SpectatorBetsMade, made);
+  EXPECT_EQ(h.run(playloop), -1);
+  EXPECT_LE(+DayDat.ToPostTime, left - 1);
+  EXPECT_GE(+DayDat.SpectatorBetsMade, made);
   EXPECT_EQ(ClockSpeed, 1) << "a new race screen starts at speed 1";
   EXPECT_TRUE(std::filesystem::exists(TicketPath)) << "no set-up on re-entry";
 }
@@ -142,11 +142,11 @@ TEST(PlayLoopScreen, DayResumedMidBettingCatchesTheCrowdUp) {
   DayDat.TotalBets_Win = DayDat.Win[2] = 5000;
   h.type_when("[Odds]", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   const std::uint32_t rate = 700 * 8 / 240;
-  EXPECT_GE(DayDat.SpectatorBetsMade, 90 * rate);
-  EXPECT_GE(DayDat.Win[2], 5000u) << "the pools were kept";
-  EXPECT_GT(DayDat.TotalBets_Win, 5000u);
+  EXPECT_GE(+DayDat.SpectatorBetsMade, 90 * rate);
+  EXPECT_GE(+DayDat.Win[2], 5000u) << "the pools were kept";
+  EXPECT_GT(+DayDat.TotalBets_Win, 5000u);
 }
 
 // A session that ended during the race comes back at post time: the race goes on with its saved start
@@ -162,14 +162,14 @@ TEST(PlayLoopScreen, DayResumedAtPostTimeRunsTheSavedRace) {
   h.run([] { save_race_progress(RaceStage::Running); });
   h.type_when("Race:  2", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_NE(h.wire().find("IT'S POST TIME!!!"), std::string::npos);
-  EXPECT_EQ(DayDat.RacesCompleted, 1);
-  EXPECT_EQ(DayDat.ToPostTime > 0, true);
+  EXPECT_EQ(+DayDat.RacesCompleted, 1);
+  EXPECT_GT(+DayDat.ToPostTime, 0);
   for (int record = 0; record < 8; ++record) {
     const HorseData horse = play_day::read_horse(record);
-    EXPECT_EQ(horse.HorseHistory[0].RaceTime, started) << horse.Name;
-    EXPECT_EQ(horse.HorseHistory[1].RaceTime, 0) << horse.Name;
+    EXPECT_EQ(+horse.HorseHistory[0].RaceTime, started) << horse.Name;
+    EXPECT_EQ(+horse.HorseHistory[1].RaceTime, 0) << horse.Name;
   }
 }
 
@@ -190,23 +190,23 @@ TEST(PlayLoopScreen, SessionLostDuringTheResultsDoesNotRecordTheRaceTwice) {
   od_control.od_before_exit = FinalFunction;
   h.hang_up_at(h.now_ms() + 30000);  // post time box, start pause, then the results box
   h.run(playloop);
-  ASSERT_EQ(play_day::read_horse(7).HorseHistory[0].RaceTime, started);
+  ASSERT_EQ(+play_day::read_horse(7).HorseHistory[0].RaceTime, started);
 
   h.new_session();
   DayDat = {};
   ASSERT_EQ(LoadDayDat(), 0);
-  ASSERT_EQ(DayDat.ToPostTime, 0);
-  ASSERT_EQ(DayDat.RacesCompleted, 0);
+  ASSERT_EQ(+DayDat.ToPostTime, 0);
+  ASSERT_EQ(+DayDat.RacesCompleted, 0);
   Quit = 0;
   h.type_when("Race:  2", "q");
   h.type_when("to Quit for now (Y/N)?", "y");
-  h.run(playloop);
-  EXPECT_EQ(DayDat.RacesCompleted, 1);
+  EXPECT_EQ(h.run(playloop), -1);
+  EXPECT_EQ(+DayDat.RacesCompleted, 1);
   for (int record = 0; record < 8; ++record) {
     const HorseData horse = play_day::read_horse(record);
-    EXPECT_EQ(horse.HorseHistory[0].RaceTime, started) << horse.Name;
-    EXPECT_EQ(horse.HorseHistory[0].FinishOrder, 8 - record) << horse.Name;
-    EXPECT_EQ(horse.HorseHistory[1].RaceTime, 0) << horse.Name << " has the race twice";
+    EXPECT_EQ(+horse.HorseHistory[0].RaceTime, started) << horse.Name;
+    EXPECT_EQ(+horse.HorseHistory[0].FinishOrder, 8 - record) << horse.Name;
+    EXPECT_EQ(+horse.HorseHistory[1].RaceTime, 0) << horse.Name << " has the race twice";
   }
   EXPECT_EQ(std::filesystem::file_size("topthree.dat"), sizeof(TopThreeData));
 }
@@ -214,17 +214,17 @@ TEST(PlayLoopScreen, SessionLostDuringTheResultsDoesNotRecordTheRaceTwice) {
 TEST(PlayLoopScreen, DayWithNoInputRunsThreeRacesToTheClosingScreen) {
   test::Harness h;
   play_day::set_up_day();
-  h.run(playloop);
-  EXPECT_EQ(DayDat.RacesCompleted, 3);
-  EXPECT_EQ(DayDat.ToPostTime, -1);
+  EXPECT_EQ(h.run(playloop), -1);
+  EXPECT_EQ(+DayDat.RacesCompleted, 3);
+  EXPECT_EQ(+DayDat.ToPostTime, -1);
   for (int record : {0, 12, 24}) {
-    EXPECT_GT(play_day::read_horse(record).HorseHistory[0].RaceTime, 0) << record;
+    EXPECT_GT(+play_day::read_horse(record).HorseHistory[0].RaceTime, 0) << record;
   }
   // Further logins that day go straight to the closing screen.
   h.new_session();
   Quit = 0;
   h.clear_wire();
-  h.run(playloop);
+  EXPECT_EQ(h.run(playloop), -1);
   EXPECT_EQ(h.wire().find(" MAIN MENU "), std::string::npos);
-  EXPECT_EQ(DayDat.RacesCompleted, 3);
+  EXPECT_EQ(+DayDat.RacesCompleted, 3);
 }

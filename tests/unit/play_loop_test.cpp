@@ -80,13 +80,13 @@ TEST(PlayLoop, GateDependsOnTheDistance) {
     std::memset(DayDat.RunStroke, 1, sizeof DayDat.RunStroke);
     std::memset(DayDat.FinishOrder, 3, sizeof DayDat.FinishOrder);
     SetHorsesInGate();
-    EXPECT_EQ(DayDat.FinishCounter, 0);
-    EXPECT_EQ(DayDat.Lengths, 0);
+    EXPECT_EQ(+DayDat.FinishCounter, 0);
+    EXPECT_EQ(+DayDat.Lengths, 0);
     for (int s = 0; s < 12; ++s) {
-      EXPECT_EQ(DayDat.CurrentCell[s].row, c.row0 + c.drow * s) << int{c.length};
-      EXPECT_EQ(DayDat.CurrentCell[s].column, c.col0 + c.dcol * s) << int{c.length};
-      EXPECT_EQ(DayDat.FinishOrder[s], c.order);
-      EXPECT_EQ(DayDat.RunStroke[s], 0);
+      EXPECT_EQ(+DayDat.CurrentCell[s].row, c.row0 + c.drow * s) << int{c.length};
+      EXPECT_EQ(+DayDat.CurrentCell[s].column, c.col0 + c.dcol * s) << int{c.length};
+      EXPECT_EQ(+DayDat.FinishOrder[s], c.order);
+      EXPECT_EQ(+DayDat.RunStroke[s], 0);
     }
   }
 }

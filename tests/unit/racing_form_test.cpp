@@ -46,7 +46,7 @@ TEST(RacingForm, HistoryShowsEachRaceAndSurvivesDamagedEntries) {
   horse.HorseHistory[2] = entry(830000000, 0, 3, 2, 1, 0, 0);
   horse.HorseHistory[3] = entry(830000000, 9, 7, 0, 255, 25, 0);  // out of every table
   horse.HorseHistory[5] = entry(830000000, 1, 1, 1, 1, 1, 0);     // after a gap: not shown
-  h.run([&] { show_history(&horse, 9, 1); });
+  EXPECT_EQ(h.run([&] { show_history(&horse, 9, 1); }), -1);
   const std::string expected[] = {
       " 05Mar96      1m N  1-3   D. Ferreira Alpha,Beta,Gamma",
       " 20Apr96  1-1/8m R 12-N   V. Szabo    Abcdefghijklmnopqrstuvwxyz,Abcdefghijklm",
@@ -81,8 +81,8 @@ TEST(RacingForm, PromptsIgnoreNumbersOutOfRangeAndLeaveOnBlank) {
   h.type("4\r2\r");  // no race 4: asked again; then race 2
   h.type_when("RACE 2: 7 furlongs", "13\r1\r");  // race 2 has 12 horses
   h.type_when("Runner 12,Runner 13,Runner 14", "q\r\r");
-  h.run(ViewRacingForm);
-  EXPECT_GT(DayDat.ToPostTime, 0) << "left by the player, not by post time\n" << h.screen_dump();
+  EXPECT_EQ(h.run(ViewRacingForm), -1);
+  EXPECT_GT(+DayDat.ToPostTime, 0) << "left by the player, not by post time\n" << h.screen_dump();
   EXPECT_FALSE(h.screen_shows("View Racing Form"));
 }
 
@@ -91,8 +91,8 @@ TEST(RacingForm, PostTimeClosesEveryScreen) {
   play_day::set_up_day();
   DayDat.ToPostTime = 20;
   h.type("1\r1\r");
-  h.run(ViewRacingForm);
-  EXPECT_EQ(DayDat.ToPostTime, 0);
+  EXPECT_EQ(h.run(ViewRacingForm), -1);
+  EXPECT_EQ(+DayDat.ToPostTime, 0);
   EXPECT_FALSE(h.screen_shows("RACE 1"));
   EXPECT_FALSE(h.screen_shows("View Racing Form"));
 }
