@@ -19,7 +19,11 @@ door::Screen& screen() { return door::session().screen(); }
 
 void od_init() { door::session(); }
 void od_exit(int errorlevel, bool /*term_call*/) { door::exit_program(errorlevel); }
-void od_kernel() { door::session().service(); }
+void od_kernel() {
+  door::Session& s = door::session();
+  s.flush();
+  s.service();
+}
 void od_sleep(std::int32_t milliseconds) { door::session().sleep_ms(milliseconds); }
 void od_set_statusline(int /*setting*/) { door::session(); }  // there is no local status line
 

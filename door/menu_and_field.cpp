@@ -49,6 +49,34 @@ void draw_menu_item(Screen& screen, const Rect& r, const MenuItem& item, int ind
 
 }  // namespace
 
+namespace {
+
+// Where the bar goes for a movement key, or -1 when the key does not move it.
+int moved_bar(const Key& key, int selected, int count) {
+  switch (key.code) {
+    case KeyCode::Up: return (selected + count - 1) % count;
+    case KeyCode::Down: return (selected + 1) % count;
+    case KeyCode::Home: return 0;
+    case KeyCode::End: return count - 1;
+    default: return -1;
+  }
+}
+
+// The menu's result for a character key: 1-based item, 0 cancelled, -1 nothing chosen.
+int chosen_by(char ch, int selected, const std::vector<MenuItem>& menu, unsigned flags,
+              bool has_carrier) {
+  if (ch == '\r') return selected + 1;
+  if (ch == 27) return (flags & MENU_ALLOW_CANCEL) != 0 ? 0 : -1;
+  if (ch == 0) return has_carrier ? -1 : 0;  // only while exiting
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    if (menu[i].hot_key == upper) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int popup_menu(Session& s, const char* title, const char* items, int left, int top, unsigned flags) {
   if (items == nullptr || *items == 0) return -1;
   const std::vector<MenuItem> menu = parse_menu(items);
@@ -64,9 +92,7 @@ int popup_menu(Session& s, const char* title, const char* items, int left, int t
   struct WindowGuard {
     Session& session;
     ODWindow* window;
-    ~WindowGuard() {
-      if (window != nullptr) window_remove(session, window);
-    }
+    ~WindowGuard() { window_remove(session, window); }
   } guard{s, window};
   Screen& screen = s.screen();
   const int saved_row = screen.cursor_row(), saved_col = screen.cursor_col();
@@ -77,34 +103,15 @@ int popup_menu(Session& s, const char* title, const char* items, int left, int t
   while (result < 0) {
     screen.set_cursor(r.top + 1 + selected, r.left + 1);
     const Key key = s.wait_key();
-    const int before = selected;
-    if (key.code == KeyCode::Up) {
-      selected = (selected + count - 1) % count;
-    } else if (key.code == KeyCode::Down) {
-      selected = (selected + 1) % count;
-    } else if (key.code == KeyCode::Home) {
-      selected = 0;
-    } else if (key.code == KeyCode::End) {
-      selected = count - 1;
-    } else if (key.code == KeyCode::Char && key.ch == '\r') {
-      result = selected + 1;
-    } else if (key.code == KeyCode::Char && key.ch == 27 && (flags & MENU_ALLOW_CANCEL) != 0) {
-      result = 0;
-    } else if (key.code == KeyCode::Char && key.ch == 0 && !s.transport().has_carrier()) {
-      result = 0;  // only while exiting
-    } else if (key.code == KeyCode::Char && key.ch != 0) {
-      const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.ch)));
-      for (int i = 0; i < count; ++i) {
-        if (menu[i].hot_key == upper) result = i + 1;
-      }
-    }
-    if (selected != before) {
-      draw_menu_item(screen, r, menu[before], before, false, inner);
-      draw_menu_item(screen, r, menu[selected], selected, true, inner);
+    const int moved = moved_bar(key, selected, count);
+    if (moved >= 0 && moved != selected) {
+      draw_menu_item(screen, r, menu[selected], selected, false, inner);
+      draw_menu_item(screen, r, menu[moved], moved, true, inner);
+      selected = moved;
+    } else if (key.code == KeyCode::Char) {
+      result = chosen_by(key.ch, selected, menu, flags, s.transport().has_carrier());
     }
   }
-  window_remove(s, window);
-  guard.window = nullptr;
   screen.set_cursor(saved_row, saved_col);
   return result;
 }

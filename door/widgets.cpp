@@ -54,12 +54,11 @@ void draw_frame(Screen& screen, const Rect& r, std::uint8_t border, std::uint8_t
   screen.fill({r.right, r.bottom, r.right, r.bottom}, {kBottomRight, border});
 }
 
-// The title sits centred in the top border with a blank on each side.
+// The title sits centred in the top border as given (callers bring their own blanks around it).
 void draw_title(Screen& screen, const Rect& r, const char* title, std::uint8_t attr) {
-  if (title == nullptr || *title == 0 || r.width() < 5) return;
+  if (title == nullptr || *title == 0 || r.width() < 3) return;
   std::string text(title);
-  text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(r.width() - 4)));
-  text = " " + text + " ";
+  text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(r.width() - 2)));
   const int start = r.left + (r.width() - static_cast<int>(text.size())) / 2;
   screen.put_text_at(r.top, start, text, attr);
 }

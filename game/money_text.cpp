@@ -41,7 +41,13 @@ int ascMoney(char* pszMoneyText, double MoneyAmount, int maxchars, char dollarsi
   if (dollarsign == -1) {
     std::strcpy(pszMoneyText, grouped);
   } else {
-    std::snprintf(pszMoneyText, kLongestText + 1, "$%*s", static_cast<int>(dollarsign), grouped);
+    // "$" and the number right-aligned in dollarsign columns: at most 22 characters in all.
+    char* out = pszMoneyText;
+    *out++ = '$';
+    for (int pad = dollarsign - static_cast<int>(std::strlen(grouped)); pad > 0; --pad) {
+      *out++ = ' ';
+    }
+    std::strcpy(out, grouped);
   }
   return 1;
 }

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Runs every benchmark of a build made with TROTT_BENCH=ON and prints its figures.
+# Runs every benchmark of a benchmark build and prints its figures. Usage: tools/run_benchmarks.sh BUILD_DIR
 build="$1"
+status=0
 for bench in "$build"/bench/bench_*; do
   [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
-  "$bench" || exit 1
+  "$bench" || status=1
 done
+exit $status

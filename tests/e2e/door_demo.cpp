@@ -32,7 +32,7 @@ int main() {
   od_set_attrib(0x1E);
   od_set_cursor(3, 1);
   od_disp_str("Background line under the window");
-  ODWindow* window = od_window_create(5, 2, 40, 8, "Demo", 0x1E, 0x1F, 0x17, 0);
+  ODWindow* window = od_window_create(5, 2, 40, 8, " Demo ", 0x1E, 0x1F, 0x17, 0);
   od_set_attrib(0x1F);
   od_set_cursor(4, 7);
   od_printf("Inside the window");

@@ -25,6 +25,7 @@ char run(const std::vector<const char*>& args) {
 std::string usage_output(std::vector<const char*> args, int* exit_code) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
+  std::fflush(stdout);  // what the test runner printed so far must not reach the child's pipe
   const pid_t child = fork();
   if (child == 0) {
     dup2(fds[1], 1);

@@ -80,9 +80,10 @@ void expect_valid_card(const DayData& day, int horse_count) {
     EXPECT_LE(runners, 12);
     std::set<int> jockeys;
     for (int s = 0; s < runners; ++s) {
-      EXPECT_GE(race.slot[s], 0);
-      EXPECT_LT(race.slot[s], horse_count);
-      EXPECT_TRUE(horses_today.insert(race.slot[s]).second) << "a horse runs twice in a day";
+      const std::int32_t horse = race.slot[s];  // a copy: the packed field is not aligned
+      EXPECT_GE(horse, 0);
+      EXPECT_LT(horse, horse_count);
+      EXPECT_TRUE(horses_today.insert(horse).second) << "a horse runs twice in a day";
       EXPECT_LT(race.jockey[s], 20);
       EXPECT_TRUE(jockeys.insert(race.jockey[s]).second) << "a jockey rides twice in a race";
     }

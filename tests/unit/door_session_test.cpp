@@ -74,9 +74,11 @@ TEST(Door, WindowRestoresExactlyWhatLayUnderIt) {
 TEST(Door, WindowHasFrameTitleAndColours) {
   test::Harness h;
   h.run([&] {
-    ODWindow* w = od_window_create(10, 5, 30, 9, "Title", 0x1E, 0x1F, 0x17, 0);
+    ODWindow* w = od_window_create(10, 5, 30, 9, " Title ", 0x1E, 0x1F, 0x17, 0);
     ASSERT_NE(w, nullptr);
+    EXPECT_NE(od_window_create(40, 1, 45, 3, "Too long a title", 0x1E, 0x1F, 0x17, 0), nullptr);
   });
+  EXPECT_EQ(h.text_at(1, 40, 6), "\xDAToo \xBF");
   EXPECT_EQ(h.text_at(5, 10, 21), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4 Title \xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(h.text_at(6, 10, 3), "\xB3  ");
   EXPECT_EQ(h.text_at(6, 30, 1), "\xB3");

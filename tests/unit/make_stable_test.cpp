@@ -74,7 +74,7 @@ TEST(MakeStable, WritesOneFreshHorsePerName) {
       EXPECT_GE(factor, 0);
       EXPECT_LE(factor, 100);
     }
-    speeds.insert(horses[k].Factor_Speed);
+    speeds.insert(std::int32_t{horses[k].Factor_Speed});
     const HorseHistoricalData empty{};
     for (const auto& race : horses[k].HorseHistory) EXPECT_EQ(std::memcmp(&race, &empty, sizeof race), 0);
   }

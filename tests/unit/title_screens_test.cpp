@@ -50,19 +50,20 @@ std::uintmax_t size_of(const char* name) {
 }  // namespace
 
 TEST(TitleScreens, TitleScreenLinesAndItsWait) {
-  test::Harness h;
-  const auto start_s = h.calendar_time();
-  EXPECT_EQ(h.run(TitleScreen), -1);
-  EXPECT_EQ(h.text_at(2, 28, 23), "Trottarine Horse Racing");
-  EXPECT_EQ(h.attr_at(2, 28), 0x0B);
-  EXPECT_EQ(h.text_at(3, 40 - 22 / 2, 22), kLabel);
-  EXPECT_EQ(h.attr_at(3, 29), 0x07);
-  EXPECT_NE(h.row_text(4).find("Trottarine"), std::string::npos);
-  EXPECT_NE(h.row_text(6).find("README"), std::string::npos);
-  EXPECT_EQ(h.row_text(6).find_first_not_of(' '), 26u) << "the second maker line starts at column 27";
-  EXPECT_GE(h.calendar_time() - start_s, 4);
-  EXPECT_LE(h.calendar_time() - start_s, 6);
-
+  {
+    test::Harness h;
+    const auto start_s = h.calendar_time();
+    EXPECT_EQ(h.run(TitleScreen), -1);
+    EXPECT_EQ(h.text_at(2, 28, 23), "Trottarine Horse Racing");
+    EXPECT_EQ(h.attr_at(2, 28), 0x0B);
+    EXPECT_EQ(h.text_at(3, 40 - 22 / 2, 22), kLabel);
+    EXPECT_EQ(h.attr_at(3, 29), 0x07);
+    EXPECT_NE(h.row_text(4).find("Trottarine"), std::string::npos);
+    EXPECT_NE(h.row_text(6).find("README"), std::string::npos);
+    EXPECT_EQ(h.row_text(6).find_first_not_of(' '), 26u) << "the second maker line starts at column 27";
+    EXPECT_GE(h.calendar_time() - start_s, 4);
+    EXPECT_LE(h.calendar_time() - start_s, 6);
+  }
   test::Harness keyed;
   keyed.type_at(300, " ");
   const auto keyed_start = keyed.now_ms();

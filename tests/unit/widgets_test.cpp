@@ -65,7 +65,7 @@ TEST(PopupMenu, DrawsItemsAndHotKeysInTheMenuColours) {
   h.type("\x1b[B");  // the bar moves to the second item
   h.hang_up_at(1000);
   EXPECT_EQ(h.run([] { od_popup_menu("Menu", kItems, 3, 2, 1, 0); }), 1);
-  EXPECT_EQ(peek_rows[2], "  \xDA\xC4\xC4\xC4\xC4 Menu \xC4\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(peek_rows[2], "  \xDA\xC4\xC4\xC4\xC4\xC4Menu\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(peek_rows[3], "  \xB3 Horse Editor  \xB3");
   EXPECT_EQ(peek_rows[4], "  \xB3 Player Editor \xB3");
   EXPECT_EQ(peek_rows[5], "  \xB3 Exit          \xB3");
