@@ -1,11 +1,11 @@
 // Scale of the record files: the login's scan of player.dat with the caller in the last record, and
 // the on-disk sorts of player.dat and horse.dat, each at three sizes so that the growth can be read
-// off (linear for the scan, n log n for the sorts). Runs in a scratch directory under /tmp.
+// off (linear for the scan, n log n for the sorts). Runs in a door session of the test harness, which
+// also gives it a scratch directory of its own; the clock is virtual, the files are real.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,28 +15,9 @@
 #include "record_files.h"
 #include "records.h"
 #include "state.h"
+#include "support/harness.h"
 
 namespace {
-
-// A scratch directory made current for the life of the program.
-class ScratchDir {
- public:
-  ScratchDir() : dir_(std::filesystem::temp_directory_path() / "trott_bench_records") {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::error_code error;
-    std::filesystem::current_path("/", error);
-    std::filesystem::remove_all(dir_, error);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
- private:
-  std::filesystem::path dir_;
-};
 
 // A name of random letters, so that the sort has real work to do.
 void random_name(char* name, std::size_t size) {
@@ -123,7 +104,7 @@ BENCHMARK(BM_SortHorseData)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-  ScratchDir scratch;
+  test::Harness session;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

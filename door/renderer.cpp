@@ -13,7 +13,6 @@ namespace {
 
 // DOS colour number to ANSI colour number.
 constexpr std::array<int, 8> kDosToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kBottomRight = kScreenCols * kScreenRows - 1;
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
@@ -69,9 +68,14 @@ bool Renderer::looks_same(const Cell& a, const Cell& b) const {
   return a == b;
 }
 
+void Renderer::set_rows(int rows) {
+  rows_ = std::clamp(rows, 1, kScreenRows);
+  invalidate();
+}
+
 void Renderer::flush(Screen& screen, std::string& out) {
-  const bool is_cursor_right =
-      is_cursor_known_ && row_ == screen.cursor_row() && col_ == screen.cursor_col();
+  const int want_row = std::min(screen.cursor_row(), rows_ - 1), want_col = screen.cursor_col();
+  const bool is_cursor_right = is_cursor_known_ && row_ == want_row && col_ == want_col;
   if (is_known_ && screen.version() == flushed_version_ && is_cursor_right) return;
   const std::size_t start = out.size();
   const int scrolls = screen.take_scroll_count();
@@ -83,10 +87,11 @@ void Renderer::flush(Screen& screen, std::string& out) {
   } else if (scrolls > 0) {
     scroll(scrolls, out);
   }
-  for (int row = 0; row < kScreenRows; ++row) {
+  const int bottom_right = rows_ * kScreenCols - 1;
+  for (int row = 0; row < rows_; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
       const int index = row * kScreenCols + col;
-      if (index == kBottomRight) break;
+      if (index == bottom_right) break;
       const Cell& want = screen.at(row, col);
       if (looks_same(believed_[index], want)) continue;
       if (!is_cursor_known_ || row_ != row || col_ != col) {
@@ -100,7 +105,6 @@ void Renderer::flush(Screen& screen, std::string& out) {
     }
   }
   // Leave the terminal's cursor where the program's cursor is, so typed echo appears there.
-  const int want_row = screen.cursor_row(), want_col = screen.cursor_col();
   if (!is_cursor_known_ || want_row != row_ || want_col != col_) move_to(want_row, want_col, out);
   bytes_sent_ += out.size() - start;
   flushed_version_ = screen.version();
@@ -119,7 +123,7 @@ void Renderer::clear_terminal(std::string& out) {
 }
 
 void Renderer::scroll(int count, std::string& out) {
-  if (count >= kScreenRows) {
+  if (count >= rows_) {
     believed_.fill(Cell{});
     out += "\x1b[0m\x1b[2J";
     is_attr_known_ = true;
@@ -129,7 +133,7 @@ void Renderer::scroll(int count, std::string& out) {
   }
   // New lines come in blank in the terminal's default colours, as in the screen model.
   set_attr(kDefaultAttr, out);
-  move_to(kScreenRows - 1, 0, out);
+  move_to(rows_ - 1, 0, out);
   out.append(static_cast<std::size_t>(count), '\n');
   std::copy(believed_.begin() + count * kScreenCols, believed_.end(), believed_.begin());
   std::fill(believed_.end() - count * kScreenCols, believed_.end(), Cell{});
@@ -156,7 +160,7 @@ void Renderer::move_to(int row, int col, std::string& out) {
   if (is_cursor_known_) {
     std::string vertical;
     int from_col = col_;
-    if (row > row_ && row - row_ <= 2 && row < kScreenRows) {
+    if (row > row_ && row - row_ <= 2) {
       // CR LF is safe whether the terminal's LF returns the carriage or not.
       for (int i = row_; i < row; ++i) vertical += "\r\n";
       from_col = 0;

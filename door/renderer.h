@@ -2,7 +2,7 @@
 // the difference from the screen model: runs of changed cells, reached by the cheapest cursor motion,
 // with an SGR change only where the attribute really changes (a reset when a bit has to turn off).
 // After column 80 the cursor is taken as unknown (terminals differ on the wrap), and the bottom-right
-// cell is never written, since ANSI.SYS-style terminals scroll when it is.
+// cell of the terminal is never written, since ANSI.SYS-style terminals scroll when it is.
 #pragma once
 
 #include <array>
@@ -24,6 +24,9 @@ class Renderer {
   // Appends to out the bytes that bring the terminal from its believed state to screen's;
   // takes the screen's scroll count.
   void flush(Screen& screen, std::string& out);
+  // The terminal's height: rows below it are never sent (a 24-line terminal still shows the 24
+  // rows the game uses, and scrolls where the terminal does).
+  void set_rows(int rows);
   void invalidate();  // the terminal's contents, cursor and colour are unknown: repaint at next flush
   std::uint64_t bytes_sent() const { return bytes_sent_; }
 
@@ -43,6 +46,7 @@ class Renderer {
   bool is_known_ = false;
   bool is_cursor_known_ = false;
   bool is_attr_known_ = false;
+  int rows_ = kScreenRows;
   int row_ = 0;
   int col_ = 0;
   std::uint8_t attr_ = kDefaultAttr;

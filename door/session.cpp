@@ -336,6 +336,13 @@ Charset choose_charset(const Transport& transport) {
   return Charset::Cp437;
 }
 
+int choose_screen_rows(const Transport& transport) {
+  constexpr int kFewestRows = 20;  // fewer cannot show the game's screens: the number is a mistake
+  const int told = transport.screen_rows() > 0 ? transport.screen_rows() : od_control.user_screen_length;
+  if (told < kFewestRows) return kScreenRows;
+  return std::min(told, kScreenRows);
+}
+
 void open_default_session() {
   if (the_session != nullptr || is_opening) return;
   is_opening = true;
@@ -346,6 +353,7 @@ void open_default_session() {
   const bool is_local = line->is_local_console();
   auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
   opened->renderer().set_charset(charset);
+  opened->renderer().set_rows(choose_screen_rows(opened->transport()));
   opened->decoder().set_utf8_input(charset == Charset::Utf8);
   std::atexit(close_at_exit);
   the_session = opened;

@@ -108,5 +108,8 @@ std::unique_ptr<Transport> open_caller_line();
 
 // Chooses the character set from od_control.od_charset and the line.
 Charset choose_charset(const Transport& transport);
+// The caller's screen height: the terminal's own when the line knows it, else the drop file's
+// user_screen_length when it is plausible, else 25.
+int choose_screen_rows(const Transport& transport);
 
 }  // namespace door

@@ -30,6 +30,8 @@ class Transport {
   virtual bool is_local_console() const { return false; }
   // True when the local console's locale uses UTF-8.
   virtual bool is_utf8_console() const { return false; }
+  // The terminal's height in rows when the line can tell (a terminal's window size), else 0.
+  virtual int screen_rows() const { return 0; }
 };
 
 // The sysop's terminal on standard input and output, in raw mode until restore().

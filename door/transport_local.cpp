@@ -4,6 +4,7 @@
 // kept where a signal handler can reach them, so that a crash also leaves the terminal sane.
 #include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +85,11 @@ class LocalConsole final : public Transport {
   void restore() override { restore_console_after_signal(); }
   bool is_local_console() const override { return true; }
   bool is_utf8_console() const override { return is_utf8_; }
+  int screen_rows() const override {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_row;
+  }
 
  private:
   static constexpr long kWriteWaitMs = 1000;

@@ -129,9 +129,7 @@ int horse_form() {
     }
   }
   // A single trifecta's third horse is never its second; a wheel's "ALL" keeps a lone second horse.
-  const HorseField thirds = Ticket.Type == 7
-      ? HorseField{false, HorsesThisRace, Ticket.FirstHorse, only_second}
-      : HorseField{true, HorsesThisRace, Ticket.FirstHorse, only_second};
+  const HorseField thirds{Ticket.Type == 11, HorsesThisRace, Ticket.FirstHorse, only_second};
   const std::uint8_t count = read_horses(12, thirds, Ticket.ThirdHorse);
   if (post_time()) {
     return -1;

@@ -12,7 +12,9 @@
 #include "ticket_payoff.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "door.h"
 #include "record_files.h"
@@ -64,7 +66,8 @@ void save_progress(std::uint32_t settled) {
     FileError(5, scratch.c_str(), "PayTickets");
     return;
   }
-  const bool written = std::fwrite(&progress, sizeof progress, 1, fp) == 1;
+  const bool written =
+      std::fwrite(&progress, sizeof progress, 1, fp) == 1 && std::fflush(fp) == 0;
   ExclusiveFileClose(fp, hFile);
   fp = nullptr;
   if (!written || std::rename(scratch.c_str(), path.c_str()) != 0) {
@@ -76,6 +79,11 @@ bool load_progress(PayoffProgress& progress) {
   const std::string path = payoff_progress_path();
   fp = ExclusiveFileOpen(path.c_str(), "rb", &hFile);
   if (fp == nullptr) {
+    // There but out of reach: starting over would pay the settled tickets again.
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) {
+      FileError(5, path.c_str(), "PayTickets");
+    }
     return false;
   }
   const bool read = std::fread(&progress, sizeof progress, 1, fp) == 1;
@@ -117,7 +125,9 @@ Settlement settle_ticket(const Bet& bet, const BetPayoffs& p, std::int32_t dd_ra
   const char* const kExacta = "$%ld Exacta (%ld - %ld) pays $%.2lf";
   switch (bet.Type) {
     case 0:
-      if (horse == p.First) win(kWin, p.First_Win, f1, 0, 0, 1);
+      if (horse == p.First) {
+        win(kWin, p.First_Win, f1, 0, 0, 1);
+      }
       break;
     case 1:
       if (horse == p.First) {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr char kHomePage[] = "Home page: see the README that came with this door";
+constexpr char kHomePageShort[] = "Home page: see the README";
 
 void print_centred(int row, const char* text) {
   od_set_cursor(row, 40 - static_cast<int>(std::strlen(text)) / 2);
@@ -52,7 +53,7 @@ void TitleScreen() {
   print_centred(3, kVersionLabel);
   print_centred(4, "The Trottarine project");
   od_set_cursor(6, 27);
-  od_printf("%s", kHomePage);
+  od_printf("%s", kHomePageShort);
   od_set_cursor(7, 20);
   TimedWait(5.0, TRUE);
 }

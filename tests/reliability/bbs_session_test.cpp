@@ -203,6 +203,7 @@ TEST_F(Reliability, EightNodesAtOnce) {
   EXPECT_EQ(names.size(), static_cast<std::size_t>(kNodes));
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   EXPECT_EQ(read("highscor.dat").size() % kHighScoreSize, 0u);
+  EXPECT_EQ(read("horse.dat").size() % 190, 0u);
   for (std::size_t record = 1; record <= names.size(); ++record) {
     EXPECT_EQ(fs::file_size(dir_ / "temp" / (std::to_string(record) + ".dat")), kDaySize);
   }

@@ -14,6 +14,9 @@
 #include "play_loop.h"
 #include "r250.h"
 #include "state.h"
+#include "day.h"
+#include "record_files.h"
+#include "title_screens.h"
 #include "support/harness.h"
 #include "tickets.h"
 
@@ -311,4 +314,58 @@ TEST(BettingMenu, DayOfBetsIsPaidAtTheRacePrices) {
   expected += -40 + (Payoffs.First == 0 ? 1.0 * Payoffs.Trifecta : 0.0);
   EXPECT_NEAR(PDat.CashOnHand, expected, 1e-3);
   EXPECT_FALSE(std::filesystem::exists(daily_double_path())) << "settled once, then gone";
+}
+
+// A session that ends during the first race's payoff and logs in again resumes post time: every
+// ticket is settled exactly once, whichever window was up when the line dropped.
+TEST(BettingMenu, PayoffBrokenOffThroughTheRaceScreenPaysOnce) {
+  const std::string bets = "2\rW1\rY2\rW2\rY2\rW3\rY2\rW4\rY2\rW5\rY2\rW6\rY2\rW7\rY2\rW8\rY\r";
+  auto first_race = [&bets](test::Harness& h, std::int64_t hang_up_ms) {
+    play_day::set_up_day({8, 12, 6});
+    write_player_file();
+    r250_init(5);
+    od_control.od_before_exit = FinalFunction;
+    h.type_when("[Odds]", "BB");
+    h.type_when("Base Amount of Bet:", bets + "QFFFFFF");
+    h.type_when("Race:  2", "q");
+    h.type_when("to Quit for now (Y/N)?", "y");
+    if (hang_up_ms > 0) {
+      h.hang_up_at(hang_up_ms);
+    }
+    return h.run(playloop);
+  };
+  std::int64_t day_end_ms = 0;
+  double paid = 0;
+  {
+    test::Harness h;
+    first_race(h, 0);
+    ASSERT_EQ(DayDat.RacesCompleted, 1);
+    day_end_ms = h.now_ms();
+    paid = PDat.CashOnHand;
+  }
+  EXPECT_NEAR(paid, 1000.0 - 16 + Payoffs.First_Win, 1e-3);  // one $2 win ticket on every horse
+
+  // The results stay 60 s and each of the eight ticket windows 30 s before the second race's screen;
+  // after that screen the closing screen waits 25 s.
+  for (int k = 1; k <= 9; k += 4) {
+    const std::int64_t at_ms = day_end_ms - 25000 - k * 33000;
+    SCOPED_TRACE(testing::Message() << "line drops " << k * 33 << " s before the second race");
+    test::Harness h;
+    EXPECT_NE(first_race(h, at_ms), -1);
+    h.new_session();
+    ASSERT_EQ(LoadDayDat(), 0);
+    ASSERT_EQ(DayDat.ToPostTime, 0) << "the session ended at post time";
+    ASSERT_EQ(DayDat.RacesCompleted, 0);
+    std::uint32_t index = 1;
+    LoadPlayerRecord(&PDat, &index);
+    Quit = 0;
+    restart_post_time_clock();
+    restart_crowd_schedule();
+    od_control.od_before_exit = FinalFunction;
+    h.type_when("Race:  2", "q");
+    h.type_when("to Quit for now (Y/N)?", "y");
+    h.run(playloop);
+    ASSERT_EQ(DayDat.RacesCompleted, 1);
+    EXPECT_NEAR(PDat.CashOnHand, paid, 1e-3);
+  }
 }

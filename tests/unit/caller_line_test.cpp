@@ -141,6 +141,28 @@ TEST(CallerLine, TerminalIsRawUntilRestored) {
   close(slave);
 }
 
+// A serial line handed over by descriptor: raw both ways on the one descriptor, and a hang-up
+// (the other end closing) drops the carrier.
+TEST(CallerLine, SerialLineOnATerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  auto line = door::make_serial_line(slave, 19200);
+  struct termios settings {};
+  tcgetattr(slave, &settings);
+  EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B19200));
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO), 0u);
+  ASSERT_TRUE(line->write_all("\xc4\r\n"));
+  EXPECT_EQ(drain(master), "\xc4\r\n");  // no output processing
+  ASSERT_EQ(write(master, "q", 1), 1);
+  EXPECT_EQ(read_all(*line), "q");
+  close(master);
+  EXPECT_TRUE(line->wait_input(1000));
+  read_all(*line);
+  EXPECT_FALSE(line->has_carrier());
+  line->restore();
+  close(slave);
+}
+
 TEST(CallerLine, HandleChecks) {
   SocketPair pair;
   int pipe_fds[2];

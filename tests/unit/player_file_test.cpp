@@ -138,6 +138,7 @@ TEST(PlayerFile, DamagedFilesAreHandledSafely) {
 TEST(PlayerFile, NodesAddingAtOnceGetDifferentNumbers) {
   test::Harness h;
   login(h, "Already Here");
+  h.set_real_sleeps(true);  // a node waiting for another really waits, a few milliseconds at most
   constexpr int kNodes = 6;
   pid_t children[kNodes];
   for (int k = 0; k < kNodes; ++k) {

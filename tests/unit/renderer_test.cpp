@@ -192,6 +192,29 @@ TEST(Renderer, ClearedScreenIsClearedOnTheTerminalNotBlankedCellByCell) {
   expect_terminal_matches(terminal, program);
 }
 
+TEST(Renderer, TerminalOf24RowsGetsNothingBelowItsLastRow) {
+  Screen program;
+  Renderer r;
+  r.set_rows(24);
+  program.set_cursor(22, 0);
+  program.write("row 23");
+  program.set_cursor(23, 75);
+  program.write("ABCDE");  // the last cell of row 24 is now the one never written
+  program.set_cursor(24, 0);
+  program.write("hidden");
+  std::string out;
+  r.flush(program, out);
+  EXPECT_EQ(out.find("hidden"), std::string::npos);
+  EXPECT_EQ(out.find("25"), std::string::npos);  // no motion to row 25
+  EXPECT_NE(out.find("ABCD"), std::string::npos);
+  EXPECT_EQ(out.find("ABCDE"), std::string::npos);
+  program.write("\n");  // scrolls the program's 25 rows: the terminal scrolls at its own bottom
+  out.clear();
+  r.flush(program, out);
+  EXPECT_EQ(out.substr(0, 2), "\r\n") << testing::PrintToString(out);  // a line feed on row 24
+  EXPECT_NE(out.find("\x1b[24Hhidden"), std::string::npos);              // row 25 came up into view
+}
+
 TEST(Renderer, CharsetDecidesTheBytesOfAGlyph) {
   Screen program;
   program.put_glyph(196);

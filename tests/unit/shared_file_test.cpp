@@ -107,6 +107,7 @@ TEST(SharedFile, GivesUpAfterTwentySecondsHeld) {
 TEST(SharedFile, WaitsForTheHolderToLetGo) {
   test::Harness h;
   write_file("busy.dat", "contents");
+  h.set_real_sleeps(true);  // the retries give the holder real time to let go: a few milliseconds
   test::Holder holder("busy.dat", test::Release::WhenOpened);
   const auto start_ms = h.now_ms();
   int handle = -1;
@@ -122,6 +123,7 @@ TEST(SharedFile, WaitsForTheHolderToLetGo) {
 TEST(SharedFile, OpensTheNewFileWhenTheHeldOneWasReplaced) {
   test::Harness h;
   write_file("swap.dat", "old contents");
+  h.set_real_sleeps(true);
   test::Holder holder("swap.dat", test::Release::ReplaceWhenOpened);
   int handle = -1;
   std::FILE* stream = nullptr;

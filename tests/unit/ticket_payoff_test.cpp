@@ -42,8 +42,12 @@ Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
   bet.Type = type;
   bet.BaseAmount = base;
   bet.FirstHorse = first;
-  for (int s : seconds) bet.SecondHorse[s] = 1;
-  for (int t : thirds) bet.ThirdHorse[t] = 1;
+  for (int s : seconds) {
+    bet.SecondHorse[s] = 1;
+  }
+  for (int t : thirds) {
+    bet.ThirdHorse[t] = 1;
+  }
   return bet;
 }
 
@@ -205,10 +209,9 @@ void buy_second_race_tickets() {
 
 TEST(TicketPayoff, ResumedPayoffPaysEachTicketOnce) {
   // Each window stays up to 30 s: end the session every 7.5 s of the whole payoff, with and without
-  // the session-end hook saving the player. (From 1 ms: at 0 the line drops inside the first file
-  // open, which then stays locked in this process, a fault of the exclusive open on unwinding.)
+  // the session-end hook saving the player; at 0 it ends before the first ticket is settled.
   for (const bool hook : {false, true}) {
-    for (std::int64_t at_ms = 1; at_ms <= 5 * 30000 + 5000; at_ms += 7500) {
+    for (std::int64_t at_ms = 0; at_ms <= 5 * 30000 + 5000; at_ms += 7500) {
       SCOPED_TRACE(testing::Message() << "hook " << hook << ", session ends at " << at_ms);
       test::Harness h;
       h.run([] {

@@ -19,8 +19,12 @@ Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
   bet.Type = type;
   bet.BaseAmount = base;
   bet.FirstHorse = first;
-  for (int s : seconds) bet.SecondHorse[s] = 1;
-  for (int t : thirds) bet.ThirdHorse[t] = 1;
+  for (int s : seconds) {
+    bet.SecondHorse[s] = 1;
+  }
+  for (int t : thirds) {
+    bet.ThirdHorse[t] = 1;
+  }
   return bet;
 }
 
