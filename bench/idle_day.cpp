@@ -2,7 +2,7 @@
 // set-up to the closing screen with no key typed, at clock speed 1, on the real clock. Prints the CPU
 // time (user + system) per minute of wall time on standard error. Usage: bench_idle_day [minutes] —
 // the kit's inactivity time-out ends the run after that many minutes (default 5); 0 plays the whole
-// day (about 22 minutes). The console is a pipe nobody writes to, and the screen goes to /dev/null.
+// day (about 17 minutes). The console is a pipe nobody writes to, and the screen goes to /dev/null.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
