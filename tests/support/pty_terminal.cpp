@@ -14,25 +14,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "door/cp437.h"
+
 namespace pty_test {
-namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
 
 VirtualScreen::VirtualScreen(bool is_utf8) {
   vt_ = vterm_new(kRows, kCols);
@@ -51,7 +37,7 @@ std::string VirtualScreen::glyph(int r, int c) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
   std::string out;
-  append_utf8(out, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+  door::append_utf8(out, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
   return out;
 }
 
