@@ -36,8 +36,9 @@ constexpr std::array<char16_t, 256> kCp437 = {
 
 char32_t cp437_to_unicode(std::uint8_t byte) { return kCp437[byte]; }
 
-void append_cp437_as_utf8(std::string& out, std::uint8_t byte) {
-  const char32_t cp = kCp437[byte];
+void append_cp437_as_utf8(std::string& out, std::uint8_t byte) { append_utf8(out, kCp437[byte]); }
+
+void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {

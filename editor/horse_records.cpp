@@ -235,19 +235,7 @@ bool horse_name_stored(const char* name, std::int32_t max_index) {
     }
     return false;
   }
-  HorseData stored;
-  bool found = false;
-  for (std::int32_t index = 0; index < max_index && !found; ++index) {
-    if (std::fread(&stored, sizeof stored, 1, fp) != 1) {
-      ExclusiveFileClose(fp, hFile);
-      FileError(4, kHorseFile, "HorseEditRecord");
-      return false;
-    }
-    stored.Name[sizeof stored.Name - 1] = '\0';
-    found = names_equal_ignoring_case(stored.Name, name);
-  }
-  ExclusiveFileClose(fp, hFile);
-  return found;
+  return name_in_open_file<HorseData>(name, 0, max_index, kHorseFile, "HorseEditRecord");
 }
 
 }  // namespace editor

@@ -24,21 +24,7 @@ bool player_name_stored(const char* name, std::int32_t max_index) {
     FileError(5, "player.dat", "EditPlayerRecord");
     return false;
   }
-  PlayerData stored;
-  bool found = false;
-  for (std::int32_t index = 1; index < max_index && !found; ++index) {
-    if (std::fseek(fp, static_cast<long>(index) * static_cast<long>(sizeof stored), SEEK_SET) !=
-            0 ||
-        std::fread(&stored, sizeof stored, 1, fp) != 1) {
-      ExclusiveFileClose(fp, hFile);
-      FileError(4, "player.dat", "EditPlayerRecord");
-      return false;
-    }
-    stored.Name[sizeof stored.Name - 1] = '\0';
-    found = names_equal_ignoring_case(stored.Name, name);
-  }
-  ExclusiveFileClose(fp, hFile);
-  return found;
+  return name_in_open_file<PlayerData>(name, 1, max_index, "player.dat", "EditPlayerRecord");
 }
 
 }  // namespace editor

@@ -35,6 +35,14 @@ void blank_rows(int first, int last) {
   }
 }
 
+// The kind of bet chosen, in the ticket's heading padded to width, and rows 6..last_row cleared.
+void show_bet_type(int width, int last_row) {
+  od_set_attrib(0x3E);
+  od_set_cursor(5, 33);
+  od_printf("%-*s", width, sz_bet_type[Ticket.Type <= 12 ? Ticket.Type : 0]);
+  blank_rows(6, last_row);
+}
+
 void blank_field(int row, std::uint8_t width) {
   od_set_attrib(0x0F);
   od_set_cursor(row, 19);
@@ -277,10 +285,7 @@ char GetTypeOfBet() {
     }
     TimedWait(4.0, TRUE);
   }
-  od_set_attrib(0x3E);
-  od_set_cursor(5, 33);
-  od_printf("%-20s", sz_bet_type[Ticket.Type <= 12 ? Ticket.Type : 0]);
-  blank_rows(6, 10);
+  show_bet_type(20, 10);
   return cancelled;
 }
 
@@ -315,10 +320,7 @@ char GetTypeOfCombination() {
       Help("BETTING WHEEL", 1, 15, 7, 65, 22);
     }
   }
-  od_set_attrib(0x3E);
-  od_set_cursor(5, 33);
-  od_printf("%-15s", sz_bet_type[Ticket.Type <= 12 ? Ticket.Type : 0]);
-  blank_rows(6, 7);
+  show_bet_type(15, 7);
   return cancelled;
 }
 

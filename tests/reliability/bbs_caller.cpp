@@ -4,13 +4,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,15 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRows = 25, kCols = 80;
 constexpr std::uint8_t IAC = 255, SB = 250, SE = 240, WILL = 251, DO = 253;
 
 using Clock = std::chrono::steady_clock;
-
-int ms_left(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
+using pty_test::ms_left;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -93,14 +84,13 @@ BbsCaller::BbsCaller(const fs::path& dir, const std::string& user, LineKind kind
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
     const fs::path drop = node_dir / "DOOR32.SYS";
     write_file(drop, door32_sys(pair[1], user, node));
-    pid_ = fork();
-    if (pid_ == 0) {
+    child_.start([&] {
       fcntl(pair[1], F_SETFD, 0);  // the door inherits its end, as from a BBS
       const int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       exec_door(dir, drop);
-    }
+    });
     close(pair[1]);
     fd_ = pair[0];
     // What a telnet client says first: its window size, its terminal type, and echo and go-ahead.
@@ -111,26 +101,13 @@ BbsCaller::BbsCaller(const fs::path& dir, const std::string& user, LineKind kind
   } else {
     const fs::path drop = node_dir / "DOOR.SYS";
     write_file(drop, door_sys(user, node));
-    struct winsize size {};
-    size.ws_row = kRows;
-    size.ws_col = kCols;
-    pid_ = forkpty(&fd_, nullptr, nullptr, &size);
-    if (pid_ == 0) exec_door(dir, drop);
+    fd_ = child_.start_on_pty([&] { exec_door(dir, drop); });
   }
-  if (pid_ < 0) throw std::runtime_error("fork");
-  vt_ = vterm_new(kRows, kCols);
-  vterm_set_utf8(vt_, 0);
-  screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_reset(screen_, 1);
 }
 
 BbsCaller::~BbsCaller() {
-  if (pid_ > 0 && !has_exited_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  child_.stop();
   if (fd_ >= 0) close(fd_);
-  vterm_free(vt_);
 }
 
 void BbsCaller::take(std::string_view bytes) {
@@ -155,37 +132,29 @@ void BbsCaller::take(std::string_view bytes) {
       }
     }
   }
-  vterm_input_write(vt_, data.data(), data.size());
+  screen_.feed(data);
 }
 
 bool BbsCaller::pump(int timeout_ms) {
   if (fd_ < 0) return false;
-  struct pollfd fd {fd_, POLLIN, 0};
-  if (poll(&fd, 1, timeout_ms) <= 0) return false;
-  char buffer[8192];
-  const ssize_t n = read(fd_, buffer, sizeof buffer);
-  if (n <= 0) {
-    close(fd_);  // the door closed its end: it has ended
-    fd_ = -1;
-    return false;
+  std::string bytes;
+  switch (pty_test::read_line(fd_, timeout_ms, bytes)) {
+    case pty_test::ReadResult::Data:
+      take(bytes);
+      return true;
+    case pty_test::ReadResult::Timeout:
+      return false;
+    case pty_test::ReadResult::Ended:
+      break;
   }
-  take(std::string_view(buffer, static_cast<std::size_t>(n)));
-  return true;
+  close(fd_);  // the door closed its end: it has ended
+  fd_ = -1;
+  return false;
 }
 
-bool BbsCaller::shows(std::string_view text) const { return screen_text().find(text) != std::string::npos; }
+bool BbsCaller::shows(std::string_view text) const { return screen_.shows(text); }
 
-std::string BbsCaller::screen_text() const {
-  std::string out;
-  for (int row = 0; row < kRows; ++row) {
-    char line[kCols * 4 + 1];
-    VTermRect rect{row, row + 1, 0, kCols};
-    const std::size_t n = vterm_screen_get_text(screen_, line, sizeof line - 1, rect);
-    out.append(line, n);
-    out += '\n';
-  }
-  return out;
-}
+std::string BbsCaller::screen_text() const { return screen_.text(); }
 
 bool BbsCaller::wait_for(std::string_view text, int deadline_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
@@ -230,32 +199,21 @@ void BbsCaller::hang_up() {
   }
 }
 
-void BbsCaller::reap() {
-  int status = 0;
-  if (!has_exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-    has_exited_ = true;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-}
-
 int BbsCaller::wait_exit(int deadline_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  while (!has_exited_ && ms_left(deadline) > 0) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child_.pid(), 0));
+  while (!child_.has_exited() && ms_left(deadline) > 0) {
     // Keep reading the line so that the door never blocks on output while it ends.
     struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {fd_, POLLIN, 0}};
     poll(fds, fd_ >= 0 ? 2 : 1, std::min(ms_left(deadline), pidfd >= 0 ? 1000 : 10));
     if (fd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) pump(0);
-    reap();
   }
   if (pidfd >= 0) close(pidfd);
-  if (!has_exited_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    has_exited_ = true;
+  if (!child_.has_exited()) {
+    child_.stop();
     return -1;
   }
-  return exit_code_;
+  return child_.exit_code();
 }
 
 std::int32_t day_file_post_time(const fs::path& day_file) {

@@ -4,15 +4,12 @@
 // Every wait has a deadline in real time, so a hung door fails the test instead of hanging it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/pty_terminal.h"
 
 namespace bbs_test {
 
@@ -38,7 +35,6 @@ class BbsCaller {
   void hang_up();                          // the caller's connection drops
   // Waits for the door to end: its exit code, or -1 at the deadline (the door is then killed).
   int wait_exit(int deadline_ms);
-  bool has_exited() const { return has_exited_; }
 
   std::string screen_text() const;         // 25 rows joined by newlines
   const std::string& wire() const { return wire_; }   // every byte the door sent, as sent
@@ -47,18 +43,14 @@ class BbsCaller {
  private:
   bool pump(int timeout_ms);               // reads what the door sent; false on end or timeout
   void take(std::string_view bytes);       // telnet layer (socket) and the terminal
-  void reap();
 
   LineKind kind_;
-  pid_t pid_ = -1;
+  pty_test::ChildProcess child_;
   int fd_ = -1;                            // our end of the caller's line
-  bool has_exited_ = false;
-  int exit_code_ = -1;
   std::string wire_;
   int telnet_state_ = 0;
   bool saw_command_ = false;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  pty_test::VirtualScreen screen_{false};
 };
 
 // Reads the 4-byte clock of a day file (temp/<record>.dat): ToPostTime.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bet_entry.h"
+#include "betting_fixture.h"
 #include "betting_menu.h"
 #include "crowd.h"
 #include "door.h"
@@ -22,52 +23,21 @@
 
 namespace {
 
-// player.dat with its header record and player 1, for the saves after each ticket.
-void write_player_file() {
-  const PlayerData blank{};
-  std::FILE* f = std::fopen("player.dat", "wb");
-  std::fwrite(&blank, sizeof blank, 1, f);
-  std::fwrite(&blank, sizeof blank, 1, f);
-  std::fclose(f);
-}
+using betting::pool_total;
 
 // Race `race` open for betting with `to_post` seconds left, no crowd, every first-time help seen;
 // player 1 with `cash`. Races have 8, 10 and 8 horses.
 void open_betting(std::uint8_t race, std::int32_t to_post, double cash) {
-  const std::filesystem::path dir = std::filesystem::current_path();
-  std::filesystem::create_directories(dir / "temp");
-  write_player_file();
-  std::snprintf(TicketPath, sizeof TicketPath, "%s", (dir / "temp" / "1.bet").c_str());
-  std::snprintf(DayDatPath, sizeof DayDatPath, "%s", (dir / "temp" / "1.dat").c_str());
-  record_number = 1;
-  PDat = PlayerData{};
-  std::snprintf(PDat.Name, sizeof PDat.Name, "Test Player");
-  PDat.CashOnHand = cash;
+  betting::set_up_betting_day(race, cash, {8, 10, 8});
   PDat.NewbieHelp = 0xFF;
-  DayDat = DayData{};
-  const int fields[3] = {8, 10, 8};
-  for (int r = 0; r < 3; ++r) {
-    for (int s = 0; s < 12; ++s) {
-      DayDat.TodaysLineup[r].slot[s] = s < fields[r] ? s : -1;
-    }
-  }
-  DayDat.RacesCompleted = race;
   DayDat.ToPostTime = to_post;
   DayDat.AvailableCredit = 200;
   DayDat.SpectatorBetsToMake = 0;  // the crowd stays home: the pools hold only the player's money
-  HorsesThisRace = static_cast<std::uint8_t>(fields[race]);
   ClockSpeed = 1;
   Ticket = Bet{};
   r250_init(7);
   restart_post_time_clock();
   restart_crowd_schedule();
-}
-
-std::uint64_t pool_total() {
-  const DayData& d = DayDat;
-  return std::uint64_t{d.TotalBets_Win} + d.TotalBets_Place + d.TotalBets_Show +
-         d.TotalBets_Quinella + d.TotalBets_Exacta + d.TotalBets_Trifecta +
-         d.TotalBets_DailyDouble;
 }
 
 std::size_t occurrences(const std::string& haystack, const std::string& needle) {
@@ -111,7 +81,7 @@ TEST(BettingMenu, BuysEveryKindThroughTheWindow) {
     h.run([] { BettingWindow(); });
     EXPECT_GT(DayDat.ToPostTime, 0);
     EXPECT_DOUBLE_EQ(PDat.CashOnHand, 100.0 - c.cost);
-    EXPECT_EQ(pool_total(), c.cost);
+    EXPECT_EQ(pool_total(DayDat), c.cost);
     ASSERT_EQ(ticket_record_count(TicketPath), 1u);
     Bet stored{};
     ASSERT_EQ(read_ticket_record(TicketPath, 0, stored), 1);
@@ -169,7 +139,7 @@ TEST(BettingMenu, PostTimeAtAnyStepChargesNothing) {
     h.run([] { BettingWindow(); });
     EXPECT_EQ(DayDat.ToPostTime, 0);
     EXPECT_DOUBLE_EQ(PDat.CashOnHand, 100.0);
-    EXPECT_EQ(pool_total(), 0u);
+    EXPECT_EQ(pool_total(DayDat), 0u);
     EXPECT_FALSE(std::filesystem::exists(TicketPath));
   }
 }
@@ -195,7 +165,7 @@ TEST(BettingMenu, RefusedAndCancelledBetsStartAgain) {
     h.run([] { BettingWindow(); });
     EXPECT_GT(DayDat.ToPostTime, 0);  // the window closed on the blank amount, not at post time
     EXPECT_DOUBLE_EQ(PDat.CashOnHand, 8.0);
-    EXPECT_EQ(pool_total(), 0u);
+    EXPECT_EQ(pool_total(DayDat), 0u);
     EXPECT_FALSE(std::filesystem::exists(TicketPath));
   }
 }
@@ -268,7 +238,7 @@ TEST(BettingMenu, LeavingTheLineLeavesTheClockAtOne) {
 TEST(BettingMenu, DayOfBetsIsPaidAtTheRacePrices) {
   test::Harness h;
   play_day::set_up_day({8, 12, 6});
-  write_player_file();
+  betting::write_blank_players();
   r250_init(11);
   auto next_race = [&h](const char* bets, const char* leave_at) {
     h.type_when("[Odds]", "BB");
@@ -322,7 +292,7 @@ TEST(BettingMenu, PayoffBrokenOffThroughTheRaceScreenPaysOnce) {
   const std::string bets = "2\rW1\rY2\rW2\rY2\rW3\rY2\rW4\rY2\rW5\rY2\rW6\rY2\rW7\rY2\rW8\rY\r";
   auto first_race = [&bets](test::Harness& h, std::int64_t hang_up_ms) {
     play_day::set_up_day({8, 12, 6});
-    write_player_file();
+    betting::write_blank_players();
     r250_init(5);
     od_control.od_before_exit = FinalFunction;
     h.type_when("[Odds]", "BB");

@@ -1,4 +1,4 @@
-// Helpers of the data-file tests: whole files as bytes, a save killed at a moment the test does not
+// Helpers of the data-file tests: whole files as bytes or as records, a save killed at a moment the test does not
 // choose, and a second process that holds a file as another node would.
 #pragma once
 
@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -33,6 +35,27 @@ inline void write_file(const char* name, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
   }
+}
+
+// Replaces the file with the records as they lie in memory.
+template <typename Record>
+void write_records(const char* name, const std::vector<Record>& records) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  for (const Record& r : records) {
+    out.write(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+}
+
+// Every whole record of the file, in order.
+template <typename Record>
+std::vector<Record> read_records(const char* name) {
+  std::vector<Record> records;
+  std::ifstream in(name, std::ios::binary);
+  Record r;
+  while (in.read(reinterpret_cast<char*>(&r), sizeof r)) {
+    records.push_back(r);
+  }
+  return records;
 }
 
 // Forks a child that calls save(0), save(1), ... for ever, and kills it with SIGKILL once it has

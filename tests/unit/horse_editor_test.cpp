@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "editor.h"
 #include "horse_records.h"
 #include "records.h"
@@ -46,24 +47,8 @@ HorseHistoricalData race(std::uint32_t line) {
   return e;
 }
 
-template <typename Record>
-void write_records(const char* path, const std::vector<Record>& records) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const Record& r : records) {
-    out.write(reinterpret_cast<const char*>(&r), sizeof r);
-  }
-}
-
-template <typename Record>
-std::vector<Record> read_records(const char* path) {
-  std::vector<Record> records;
-  std::ifstream in(path, std::ios::binary);
-  Record r;
-  while (in.read(reinterpret_cast<char*>(&r), sizeof r)) {
-    records.push_back(r);
-  }
-  return records;
-}
+using test::read_records;
+using test::write_records;
 
 std::string file_bytes(const char* path) {
   std::string bytes(std::filesystem::file_size(path), '\0');

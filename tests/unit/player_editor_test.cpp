@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "door.h"
 #include "editor.h"
 #include "field_text.h"
@@ -39,21 +39,10 @@ PlayerData header() {
 }
 
 void write_players(const std::vector<PlayerData>& players) {
-  std::ofstream out("player.dat", std::ios::binary | std::ios::trunc);
-  for (const PlayerData& p : players) {
-    out.write(reinterpret_cast<const char*>(&p), sizeof p);
-  }
+  test::write_records("player.dat", players);
 }
 
-std::vector<PlayerData> read_players() {
-  std::vector<PlayerData> players;
-  std::ifstream in("player.dat", std::ios::binary);
-  PlayerData p;
-  while (in.read(reinterpret_cast<char*>(&p), sizeof p)) {
-    players.push_back(p);
-  }
-  return players;
-}
+std::vector<PlayerData> read_players() { return test::read_records<PlayerData>("player.dat"); }
 
 }  // namespace
 

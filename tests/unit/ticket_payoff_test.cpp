@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "betting_fixture.h"
 #include "door.h"
 #include "record_files.h"
 #include "records.h"
@@ -36,20 +37,7 @@ BetPayoffs results() {
 }
 constexpr std::int32_t kDailyDoubleRace1 = 6;
 
-Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
-           std::initializer_list<int> seconds, std::initializer_list<int> thirds) {
-  Bet bet{};
-  bet.Type = type;
-  bet.BaseAmount = base;
-  bet.FirstHorse = first;
-  for (int s : seconds) {
-    bet.SecondHorse[s] = 1;
-  }
-  for (int t : thirds) {
-    bet.ThirdHorse[t] = 1;
-  }
-  return bet;
-}
+using betting::ticket;
 
 const char kLoser[] = "Sorry, this ticket was not a winner.";
 
@@ -147,31 +135,9 @@ constexpr double kStartCash = 100.00;
 
 // player.dat with its header and player 1, the day's paths, race `race` just run with results().
 void prepare_day(std::uint8_t race) {
-  const std::filesystem::path dir = std::filesystem::current_path();
-  std::filesystem::create_directories(dir / "temp");
-  {
-    const PlayerData blank{};
-    std::FILE* f = std::fopen("player.dat", "wb");
-    std::fwrite(&blank, sizeof blank, 1, f);
-    std::fwrite(&blank, sizeof blank, 1, f);
-    std::fclose(f);
-  }
-  std::snprintf(TicketPath, sizeof TicketPath, "%s", (dir / "temp" / "1.bet").c_str());
-  std::snprintf(DayDatPath, sizeof DayDatPath, "%s", (dir / "temp" / "1.dat").c_str());
-  record_number = 1;
-  PDat = PlayerData{};
-  std::snprintf(PDat.Name, sizeof PDat.Name, "Test Player");
-  PDat.CashOnHand = kStartCash;
+  betting::set_up_betting_day(race, kStartCash, {8, 8, 8});
   SavePlayerRecord(&PDat, &record_number);
-  DayDat = DayData{};
-  for (auto& lineup : DayDat.TodaysLineup) {
-    for (int s = 0; s < 12; ++s) {
-      lineup.slot[s] = s < 8 ? s : -1;
-    }
-  }
-  DayDat.RacesCompleted = race;
   DayDat.DailyDoubleRace1 = kDailyDoubleRace1;
-  HorsesThisRace = 8;
   Payoffs = results();
 }
 

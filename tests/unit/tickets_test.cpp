@@ -7,26 +7,15 @@
 #include <numeric>
 #include <string>
 
+#include "betting_fixture.h"
 #include "state.h"
 #include "support/harness.h"
 #include "tickets.h"
 
 namespace {
 
-Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
-           std::initializer_list<int> seconds, std::initializer_list<int> thirds) {
-  Bet bet{};
-  bet.Type = type;
-  bet.BaseAmount = base;
-  bet.FirstHorse = first;
-  for (int s : seconds) {
-    bet.SecondHorse[s] = 1;
-  }
-  for (int t : thirds) {
-    bet.ThirdHorse[t] = 1;
-  }
-  return bet;
-}
+using betting::pool_total;
+using betting::ticket;
 
 // A day whose races have `fields` horses; empty pools.
 void set_day(std::uint8_t open_race, std::initializer_list<int> fields) {
@@ -40,12 +29,6 @@ void set_day(std::uint8_t open_race, std::initializer_list<int> fields) {
     ++race;
   }
   HorsesThisRace = race_field(open_race);
-}
-
-std::uint64_t pool_total(const DayData& d) {
-  return std::uint64_t{d.TotalBets_Win} + d.TotalBets_Place + d.TotalBets_Show +
-         d.TotalBets_Quinella + d.TotalBets_Exacta + d.TotalBets_Trifecta +
-         d.TotalBets_DailyDouble;
 }
 
 // Every dollar of every per-choice pool.
