@@ -102,6 +102,11 @@ ODWindow* Session::adopt_window(std::unique_ptr<ODWindow> window) {
   return windows_.back().get();
 }
 
+bool Session::owns_window(const ODWindow* window) const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [window](const std::unique_ptr<ODWindow>& w) { return w.get() == window; });
+}
+
 bool Session::release_window(ODWindow* window) {
   const auto it = std::find_if(windows_.begin(), windows_.end(),
                                [window](const auto& w) { return w.get() == window; });

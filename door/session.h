@@ -69,6 +69,7 @@ class Session {
   void set_poll_hook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
   // Open windows belong to the session until removed, so one left open is freed with it.
   ODWindow* adopt_window(std::unique_ptr<ODWindow> window);
+  bool owns_window(const ODWindow* window) const;  // an open window of this session
   bool release_window(ODWindow* window);      // false when it is not an open window of this session
 
  private:

@@ -86,10 +86,9 @@ ODWindow* window_create(Session& s, int left, int top, int right, int bottom, co
 }
 
 bool window_remove(Session& s, ODWindow* window) {
-  if (window == nullptr) return false;
-  const ODWindow kept = *window;
-  if (!s.release_window(window)) return false;  // not one of this session's open windows
-  s.screen().restore(kept.rect, kept.saved);
+  if (window == nullptr || !s.owns_window(window)) return false;  // a stale or foreign handle
+  s.screen().restore(window->rect, window->saved);
+  s.release_window(window);
   return true;
 }
 

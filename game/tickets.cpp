@@ -386,8 +386,10 @@ void UpdatePlayerBets() {
         break;
       case 7:
       case 11:
-        d.Trifecta[f][s][t] += b;
-        d.TotalBets_Trifecta += b;
+        if (t >= 0) {  // always so for a trifecta; says as much to the optimiser
+          d.Trifecta[f][s][t] += b;
+          d.TotalBets_Trifecta += b;
+        }
         break;
       default:  // 8 and 12
         d.DailyDouble[f][s] += b;

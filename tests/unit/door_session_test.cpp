@@ -65,6 +65,7 @@ TEST(Door, WindowRestoresExactlyWhatLayUnderIt) {
     ASSERT_NE(w, nullptr);
     inside = h.screen_dump();
     EXPECT_TRUE(od_window_remove(w));
+    EXPECT_FALSE(od_window_remove(w)) << "a handle already removed is refused, never read";
   });
   EXPECT_EQ(h.screen_dump(), before);
   EXPECT_EQ(h.attr_at(5, 10), 5);
