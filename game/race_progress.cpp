@@ -79,19 +79,16 @@ void save_race_progress(RaceStage stage, std::uint32_t top_three) {
   ProgressRecord record = record_of_current_race();
   record.stage = static_cast<std::uint8_t>(stage);
   record.top_three = top_three;
-  // Written beside and renamed over the old file, so the file is always whole.
-  char scratch[100];
-  std::snprintf(scratch, sizeof scratch, "%s.new", path);
-  int handle = -1;
-  std::FILE* file = ExclusiveFileOpen(scratch, "wb", &handle);
-  if (file == nullptr) {
-    FileError(5, scratch, "save_race_progress");
-    return;
-  }
-  const bool written = std::fwrite(&record, sizeof record, 1, file) == 1;
-  ExclusiveFileClose(file, handle);
-  if (!written || std::rename(scratch, path) != 0) {
-    FileError(3, path, "save_race_progress");
+  // Replaced whole, so the file is always the old or the new record.
+  switch (replace_whole_file(path, &record, sizeof record)) {
+    case SaveResult::Saved:
+      break;
+    case SaveResult::OpenFailed:
+      FileError(5, path, "save_race_progress");
+      break;
+    case SaveResult::WriteFailed:
+      FileError(3, path, "save_race_progress");
+      break;
   }
 }
 

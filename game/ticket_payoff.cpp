@@ -60,18 +60,15 @@ bool marked(const std::uint8_t* marks, std::int32_t slot) {
 void save_progress(std::uint32_t settled) {
   const PayoffProgress progress{DayDat.RacesCompleted, settled, PDat.CashOnHand};
   const std::string path = payoff_progress_path();
-  const std::string scratch = path + ".new";
-  fp = ExclusiveFileOpen(scratch.c_str(), "wb", &hFile);
-  if (fp == nullptr) {
-    FileError(5, scratch.c_str(), "PayTickets");
-    return;
-  }
-  const bool written =
-      std::fwrite(&progress, sizeof progress, 1, fp) == 1 && std::fflush(fp) == 0;
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  if (!written || std::rename(scratch.c_str(), path.c_str()) != 0) {
-    FileError(3, path.c_str(), "PayTickets");
+  switch (replace_whole_file(path.c_str(), &progress, sizeof progress)) {
+    case SaveResult::Saved:
+      break;
+    case SaveResult::OpenFailed:
+      FileError(5, path.c_str(), "PayTickets");
+      break;
+    case SaveResult::WriteFailed:
+      FileError(3, path.c_str(), "PayTickets");
+      break;
   }
 }
 

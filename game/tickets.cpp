@@ -454,7 +454,7 @@ void OutOfMoney() {
 void RemoveTicketFile() {
   std::remove(TicketPath);
   std::remove(payoff_progress_path().c_str());
-  std::remove((payoff_progress_path() + ".new").c_str());
+  std::remove((payoff_progress_path() + ".tmp").c_str());
   // The daily doubles of the first race wait for the second; at any other set-up they are either
   // settled already or left from an earlier day.
   if (DayDat.RacesCompleted != 1) {
