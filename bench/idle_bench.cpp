@@ -24,7 +24,9 @@ double cpu_seconds() {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   int keys[2];
-  if (pipe(keys) != 0) return 2;
+  if (pipe(keys) != 0) {
+    return 2;
+  }
   dup2(keys[0], STDIN_FILENO);
   const int report = dup(STDOUT_FILENO);
   const int null = open("/dev/null", O_WRONLY);
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
   }
   const double cpu = cpu_seconds() - start_cpu;
   const double wall = static_cast<double>(door::monotonic_now_ms() - start_ms) / 1000.0;
-  dprintf(report, "idle loop: %ld passes in %.2f s wall, %.4f s CPU = %.3f %% of one core\n", passes,
-          wall, cpu, 100.0 * cpu / wall);
+  dprintf(report, "idle loop: %ld passes in %.2f s wall, %.4f s CPU = %.3f %% of one core\n",
+          passes, wall, cpu, 100.0 * cpu / wall);
   return 0;
 }

@@ -1,8 +1,9 @@
-// CPU used by a racing day that nobody plays: a local session runs the play loop from the first race's
-// set-up to the closing screen with no key typed, at clock speed 1, on the real clock. Prints the CPU
-// time (user + system) per minute of wall time on standard error. Usage: bench_idle_day [minutes] —
-// the kit's inactivity time-out ends the run after that many minutes (default 5); 0 plays the whole
-// day (about 17 minutes). The console is a pipe nobody writes to, and the screen goes to /dev/null.
+// CPU used by a racing day that nobody plays: a local session runs the play loop from the first
+// race's set-up to the closing screen with no key typed, at clock speed 1, on the real clock.
+// Prints the CPU time (user + system) per minute of wall time on standard error. Usage:
+// bench_idle_day [minutes] — the kit's inactivity time-out ends the run after that many minutes
+// (default 5); 0 plays the whole day (about 17 minutes). The console is a pipe nobody writes to,
+// and the screen goes to /dev/null.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -33,7 +34,8 @@ void write_stable() {
     HorseData horse{};
     std::snprintf(horse.Name, sizeof horse.Name, "Idle Runner %02d", n);
     horse.Factor_Speed = horse.Factor_Constitution = horse.Factor_Endurance = (n * 37) % 101;
-    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry = (n * 53) % 101;
+    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry =
+        (n * 53) % 101;
     std::fwrite(&horse, sizeof horse, 1, file);
   }
   std::fclose(file);
@@ -77,13 +79,14 @@ void report() {
   getrusage(RUSAGE_SELF, &usage);
   const double cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::fprintf(stderr,
-               "idle day: races completed %d, wall %.1f s, CPU %.3f s (user %ld.%06ld, sys %ld.%06ld)\n"
-               "CPU per minute of wall time: %.3f s (%.3f %% of one core)\n",
-               DayDat.RacesCompleted, wall_s, cpu_s, static_cast<long>(usage.ru_utime.tv_sec),
-               static_cast<long>(usage.ru_utime.tv_usec), static_cast<long>(usage.ru_stime.tv_sec),
-               static_cast<long>(usage.ru_stime.tv_usec), wall_s > 0 ? cpu_s * 60.0 / wall_s : 0.0,
-               wall_s > 0 ? cpu_s * 100.0 / wall_s : 0.0);
+  std::fprintf(
+      stderr,
+      "idle day: races completed %d, wall %.1f s, CPU %.3f s (user %ld.%06ld, sys %ld.%06ld)\n"
+      "CPU per minute of wall time: %.3f s (%.3f %% of one core)\n",
+      DayDat.RacesCompleted, wall_s, cpu_s, static_cast<long>(usage.ru_utime.tv_sec),
+      static_cast<long>(usage.ru_utime.tv_usec), static_cast<long>(usage.ru_stime.tv_sec),
+      static_cast<long>(usage.ru_stime.tv_usec), wall_s > 0 ? cpu_s * 60.0 / wall_s : 0.0,
+      wall_s > 0 ? cpu_s * 100.0 / wall_s : 0.0);
   std::error_code ignored;
   std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
   std::filesystem::remove_all(work_dir, ignored);

@@ -1,7 +1,7 @@
 // Scale of the record files: the login's scan of player.dat with the caller in the last record, and
 // the on-disk sorts of player.dat and horse.dat, each at three sizes so that the growth can be read
-// off (linear for the scan, n log n for the sorts). Runs in a door session of the test harness, which
-// also gives it a scratch directory of its own; the clock is virtual, the files are real.
+// off (linear for the scan, n log n for the sorts). Runs in a door session of the test harness,
+// which also gives it a scratch directory of its own; the clock is virtual, the files are real.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,7 +38,8 @@ void write_players(std::int64_t players, bool random_names) {
     if (random_names) {
       random_name(record.Name, sizeof record.Name);
     } else {
-      std::snprintf(record.Name, sizeof record.Name, "Caller number %07lld", static_cast<long long>(n));
+      std::snprintf(record.Name, sizeof record.Name, "Caller number %07lld",
+                    static_cast<long long>(n));
     }
     record.CashOnHand = 1000.0;
     std::fwrite(&record, sizeof record, 1, out);
@@ -94,12 +95,26 @@ void BM_SortHorseData(benchmark::State& state) {
   state.SetComplexityN(horses);
 }
 
-BENCHMARK(BM_LoginLastOfPlayers)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoginLastOfPlayers)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(BM_SortPlayerData)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
-    ->Iterations(2)->Complexity(benchmark::oNLogN);
-BENCHMARK(BM_SortHorseData)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->Iterations(3)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_SortPlayerData)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_SortHorseData)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 // Bytes sent to the caller by the race animation: for seeded races of twelve horses over every
 // distance, the bytes of each race step (median and maximum over all steps) and of each whole race
-// (track, names and every step). A step's bytes are flushed at the end of the step, so each figure is
-// exactly that step's. Budget: a median of at most 300 bytes a step, so that a race plays at full
-// speed on a 9,600 bps line (one step lasts about 336 ms with 12 horses).
-// Usage: bench_race_wire [races per distance]
+// (track, names and every step). A step's bytes are flushed at the end of the step, so each figure
+// is exactly that step's. Budget: a median of at most 300 bytes a step, so that a race plays at
+// full speed on a 9,600 bps line (one step lasts about 336 ms with 12 horses). Usage:
+// bench_race_wire [races per distance]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,8 @@ void write_stable() {
     HorseData horse{};
     std::snprintf(horse.Name, sizeof horse.Name, "Wire Runner %02d", n);
     horse.Factor_Speed = horse.Factor_Constitution = horse.Factor_Endurance = (n * 37) % 101;
-    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry = (n * 53) % 101;
+    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry =
+        (n * 53) % 101;
     std::fwrite(&horse, sizeof horse, 1, file);
   }
   std::fclose(file);

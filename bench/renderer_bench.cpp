@@ -19,7 +19,9 @@ using door::Screen;
 
 bool looks_same(const Cell& a, const Cell& b) {
   const auto blank = [](std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; };
-  if (blank(a.ch) && blank(b.ch)) return door::background_of(a.attr) == door::background_of(b.attr);
+  if (blank(a.ch) && blank(b.ch)) {
+    return door::background_of(a.attr) == door::background_of(b.attr);
+  }
   return a == b;
 }
 
@@ -43,7 +45,9 @@ class Scene {
         const std::uint8_t attr = screen_.at(row, col).attr;
         std::string run;
         const int start = col;
-        while (col <= r.right && screen_.at(row, col).attr == attr) run.push_back(static_cast<char>(screen_.at(row, col++).ch));
+        while (col <= r.right && screen_.at(row, col).attr == attr) {
+          run.push_back(static_cast<char>(screen_.at(row, col++).ch));
+        }
         naive_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(start + 1) + "H";
         naive_ += "\x1b[" + door::full_sgr(attr) + "m" + run;
       }
@@ -53,7 +57,9 @@ class Scene {
     ++flushes_;
     for (int r = 0; r < door::kScreenRows; ++r) {
       for (int c = 0; c < door::kScreenCols; ++c) {
-        if (!looks_same(screen_.at(r, c), shown_.at(r, c))) ++changed_;
+        if (!looks_same(screen_.at(r, c), shown_.at(r, c))) {
+          ++changed_;
+        }
       }
     }
     shown_ = screen_;
@@ -86,7 +92,9 @@ void full_screen(Scene& s) {
     label.resize(30, ' ');
     s.write(row, 0, static_cast<std::uint8_t>(0x0B + (row % 3)), label);
     std::string values;
-    for (int k = 0; k < 10; ++k) values += std::to_string((row * 7 + k * 13) % 100) + "-1 ";
+    for (int k = 0; k < 10; ++k) {
+      values += std::to_string((row * 7 + k * 13) % 100) + "-1 ";
+    }
     values.resize(50, ' ');
     s.write(row, 30, 0x1E, values);
   }
@@ -112,13 +120,17 @@ constexpr std::uint8_t kHorseColours[12] = {12, 13, 2, 3, 14, 15, 6, 7, 8, 9, 10
 
 void race_steps(Scene& s, int moves) {
   int col[12];
-  for (int h = 0; h < 12; ++h) col[h] = 4 + (h % 3) * 2;
+  for (int h = 0; h < 12; ++h) {
+    col[h] = 4 + (h % 3) * 2;
+  }
   std::uint32_t seed = 99;
   int done = 0, stroke = 0;
   while (done < moves) {
     for (int h = 0; h < 12 && done < moves; ++h) {
       seed = seed * 1103515245u + 12345u;
-      if ((seed >> 16) % 10 < 4) continue;  // this horse does not move this step
+      if ((seed >> 16) % 10 < 4) {
+        continue;  // this horse does not move this step
+      }
       const int row = 12 + h;
       s.write(row, col[h], 0x00, "  ");
       col[h] = col[h] >= 74 ? 4 : col[h] + 2;

@@ -1,10 +1,10 @@
 // Choosing the caller's line at session open. Local mode uses the sysop's console. Otherwise the
-// drop file names the caller and the line: DOOR32.SYS comm type 2 an inherited socket, type 1 a serial
-// line, everything else the BBS's standard input and output. A drop file that cannot be found or used
-// ends the program with one clear message (in the log, and on standard error before any session
-// exists); the caller's screen never shows a diagnostic.
-#include <sys/stat.h>
+// drop file names the caller and the line: DOOR32.SYS comm type 2 an inherited socket, type 1 a
+// serial line, everything else the BBS's standard input and output. A drop file that cannot be
+// found or used ends the program with one clear message (in the log, and on standard error before
+// any session exists); the caller's screen never shows a diagnostic.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,10 +40,14 @@ void anchor_log_file() {
 
 const char* line_name(ODLine line) {
   switch (line) {
-    case ODLine::Local: return "local console";
-    case ODLine::Stdio: return "standard input and output";
-    case ODLine::Socket: return "socket";
-    case ODLine::Serial: return "serial line";
+    case ODLine::Local:
+      return "local console";
+    case ODLine::Stdio:
+      return "standard input and output";
+    case ODLine::Socket:
+      return "socket";
+    case ODLine::Serial:
+      return "serial line";
   }
   return "line";
 }
@@ -52,9 +56,12 @@ const char* line_name(ODLine line) {
 
 bool socket_has_telnet(TelnetMode mode, const std::string& bbs_id) {
   switch (mode) {
-    case TelnetMode::On: return true;
-    case TelnetMode::Off: return false;
-    case TelnetMode::Auto: break;
+    case TelnetMode::On:
+      return true;
+    case TelnetMode::Off:
+      return false;
+    case TelnetMode::Auto:
+      break;
   }
   return !istarts_with(bbs_id, "Synchronet");
 }
@@ -86,8 +93,9 @@ std::unique_ptr<Transport> open_caller_line() {
   }
   const auto found = find_dropfile(drop_search_for(od_control, std::getenv));
   if (!found) {
-    refuse_to_start("No drop file found (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
-                    "CALLINFO.BBS, EXITINFO.BBS). Set BBSDir in door.cfg, or start tt_dos with LOCAL.");
+    refuse_to_start(
+        "No drop file found (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
+        "CALLINFO.BBS, EXITINFO.BBS). Set BBSDir in door.cfg, or start tt_dos with LOCAL.");
   }
   const auto info = read_dropfile(*found, config.custom_lines);
   if (!info) {
@@ -104,18 +112,20 @@ std::unique_ptr<Transport> open_caller_line() {
   }
   const bool has_telnet = socket_has_telnet(config.telnet, info->bbs_id);
   char text[160];
-  std::snprintf(text, sizeof text, "Drop file %s (%s), %s%s, %d minutes allowed",
-                found->path.filename().c_str(), drop_format_name(info->format),
-                line_name(od_control.od_line),
-                od_control.od_line == ODLine::Socket ? (has_telnet ? " with telnet" : " without telnet")
-                                                     : "",
-                od_control.user_timelimit);
+  std::snprintf(
+      text, sizeof text, "Drop file %s (%s), %s%s, %d minutes allowed",
+      found->path.filename().c_str(), drop_format_name(info->format), line_name(od_control.od_line),
+      od_control.od_line == ODLine::Socket ? (has_telnet ? " with telnet" : " without telnet") : "",
+      od_control.user_timelimit);
   log_line(text);
   switch (od_control.od_line) {
-    case ODLine::Socket: return make_socket_line(od_control.od_line_handle, has_telnet);
-    case ODLine::Serial: return make_serial_line(od_control.od_line_handle, od_control.od_locked_bps);
+    case ODLine::Socket:
+      return make_socket_line(od_control.od_line_handle, has_telnet);
+    case ODLine::Serial:
+      return make_serial_line(od_control.od_line_handle, od_control.od_locked_bps);
     case ODLine::Local:
-    case ODLine::Stdio: break;
+    case ODLine::Stdio:
+      break;
   }
   return make_stdio_line();
 }

@@ -50,7 +50,9 @@ std::int64_t VirtualClock::calendar_now_s() const {
 }
 
 void VirtualClock::advance_ms(std::int64_t ms) {
-  if (ms <= 0) return;
+  if (ms <= 0) {
+    return;
+  }
   if (has_real_sleeps_) {
     const timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     nanosleep(&wait, nullptr);
@@ -59,15 +61,25 @@ void VirtualClock::advance_ms(std::int64_t ms) {
   calendar_ms_ += ms;
 }
 
-Clock& active_clock() { return installed_clock != nullptr ? *installed_clock : system_clock; }
-void set_active_clock(Clock* clock) { installed_clock = clock; }
+Clock& active_clock() {
+  return installed_clock != nullptr ? *installed_clock : system_clock;
+}
+void set_active_clock(Clock* clock) {
+  installed_clock = clock;
+}
 
-std::int64_t calendar_now_s() { return active_clock().calendar_now_s(); }
-std::int64_t monotonic_now_ms() { return active_clock().monotonic_now_ms(); }
+std::int64_t calendar_now_s() {
+  return active_clock().calendar_now_s();
+}
+std::int64_t monotonic_now_ms() {
+  return active_clock().monotonic_now_ms();
+}
 
 LocalTime to_local(std::int64_t calendar_s) {
   struct tm t {};
-  if (!to_tm(calendar_s, t)) return {};
+  if (!to_tm(calendar_s, t)) {
+    return {};
+  }
   return from_tm(t);
 }
 
@@ -85,12 +97,18 @@ std::int64_t from_local(const LocalTime& local) {
 }
 
 std::size_t format_local(char* out, std::size_t size, const char* format, std::int64_t calendar_s) {
-  if (out == nullptr || size == 0) return 0;
+  if (out == nullptr || size == 0) {
+    return 0;
+  }
   out[0] = 0;
   struct tm t {};
-  if (format == nullptr || !to_tm(calendar_s, t)) return 0;
+  if (format == nullptr || !to_tm(calendar_s, t)) {
+    return 0;
+  }
   const std::size_t n = strftime(out, size, format, &t);
-  if (n == 0) out[0] = 0;
+  if (n == 0) {
+    out[0] = 0;
+  }
   return n;
 }
 

@@ -11,8 +11,8 @@ namespace door {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual std::int64_t calendar_now_s() const = 0;     // seconds since 1970-01-01 UTC
-  virtual std::int64_t monotonic_now_ms() const = 0;   // never goes backwards
+  virtual std::int64_t calendar_now_s() const = 0;    // seconds since 1970-01-01 UTC
+  virtual std::int64_t monotonic_now_ms() const = 0;  // never goes backwards
 };
 
 class SystemClock final : public Clock {
@@ -25,10 +25,11 @@ class VirtualClock final : public Clock {
  public:
   std::int64_t calendar_now_s() const override;
   std::int64_t monotonic_now_ms() const override { return monotonic_ms_; }
-  void advance_ms(std::int64_t ms);                     // both clocks move on; negative is ignored
+  void advance_ms(std::int64_t ms);  // both clocks move on; negative is ignored
   void set_calendar_s(std::int64_t calendar_s) { calendar_ms_ = calendar_s * 1000; }
-  // With real sleeps on, every advance also waits that long for real: only for tests in which another
-  // process must get on with its work while this one waits (a file held by a second process).
+  // With real sleeps on, every advance also waits that long for real: only for tests in which
+  // another process must get on with its work while this one waits (a file held by a second
+  // process).
   void set_real_sleeps(bool on) { has_real_sleeps_ = on; }
 
  private:
@@ -37,7 +38,7 @@ class VirtualClock final : public Clock {
   std::int64_t calendar_ms_ = 0;
 };
 
-Clock& active_clock();                 // the installed clock, else the system clock
-void set_active_clock(Clock* clock);   // nullptr goes back to the system clock
+Clock& active_clock();                // the installed clock, else the system clock
+void set_active_clock(Clock* clock);  // nullptr goes back to the system clock
 
 }  // namespace door

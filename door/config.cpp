@@ -1,7 +1,7 @@
-// The door configuration file. parse_config turns the text into a DoorConfig line by line: a line ends
-// at CR, LF or ';' (the rest is a comment), its first word is the keyword (case ignored, only its first
-// 32 characters count), the rest is the value. Later lines win. Applying it to od_control is separate,
-// in two steps around the drop file, so that the reader itself stays a pure function.
+// The door configuration file. parse_config turns the text into a DoorConfig line by line: a line
+// ends at CR, LF or ';' (the rest is a comment), its first word is the keyword (case ignored, only
+// its first 32 characters count), the rest is the value. Later lines win. Applying it to od_control
+// is separate, in two steps around the drop file, so that the reader itself stays a pure function.
 #include "config.h"
 
 #include <algorithm>
@@ -15,24 +15,52 @@
 namespace door {
 namespace {
 
-constexpr std::size_t kLineMax = 256;       // characters of a line that count
-constexpr std::size_t kKeywordMax = 32;     // characters of a keyword that count
-constexpr std::size_t kFileMax = 1 << 20;   // a configuration file is never larger; the rest is ignored
+constexpr std::size_t kLineMax = 256;    // characters of a line that count
+constexpr std::size_t kKeywordMax = 32;  // characters of a keyword that count
+constexpr std::size_t kFileMax =
+    1 << 20;  // a configuration file is never larger; the rest is ignored
 constexpr const char* kProgramName = "tt_dos";
 constexpr const char* kDefaultName = "door.cfg";
 
 enum class Keyword : std::uint8_t {
-  Node, BBSDir, DoorDir, LogFileName, DisableLogging, PagingHours, MaximumDoorTime, SysopName,
-  SystemName, SwappingDisable, SwappingDir, SwappingNoEMS, LockedBPS, SerialPort, CustomFileName,
-  CustomFileLine, InactivityTimeout, PageDuration, Colour, Personality, NoFossil, PortAddress, PortIRQ,
-  ReceiveBuffer, TransmitBuffer, LocalMode, NoFIFO, FIFOTriggerSize, DisableDTR, NoDTRDisable,
-  Charset, Telnet,
+  Node,
+  BBSDir,
+  DoorDir,
+  LogFileName,
+  DisableLogging,
+  PagingHours,
+  MaximumDoorTime,
+  SysopName,
+  SystemName,
+  SwappingDisable,
+  SwappingDir,
+  SwappingNoEMS,
+  LockedBPS,
+  SerialPort,
+  CustomFileName,
+  CustomFileLine,
+  InactivityTimeout,
+  PageDuration,
+  Colour,
+  Personality,
+  NoFossil,
+  PortAddress,
+  PortIRQ,
+  ReceiveBuffer,
+  TransmitBuffer,
+  LocalMode,
+  NoFIFO,
+  FIFOTriggerSize,
+  DisableDTR,
+  NoDTRDisable,
+  Charset,
+  Telnet,
 };
 
 struct KeywordEntry {
   const char* name;
   Keyword keyword;
-  int weekday = 0;                           // PagingHours: 0 = Sunday
+  int weekday = 0;                            // PagingHours: 0 = Sunday
   std::uint8_t ODControl::*colour = nullptr;  // Colour: the field it sets
 };
 
@@ -92,10 +120,11 @@ const KeywordEntry kKeywords[] = {
 };
 
 constexpr const char* kCustomLineNames[] = {
-    "Ignore", "ComPort", "FossilPort", "ModemBPS", "LocalMode", "UserName", "UserFirstName",
-    "UserLastName", "Alias", "HoursLeft", "MinutesLeft", "SecondsLeft", "ANSI", "AVATAR",
-    "PagePausing", "ScreenLength", "ScreenClearing", "Security", "City", "Node", "SysopName",
-    "SysopFirstName", "SysopLastName", "SystemName", "RIP",
+    "Ignore",       "ComPort",        "FossilPort",    "ModemBPS",   "LocalMode",
+    "UserName",     "UserFirstName",  "UserLastName",  "Alias",      "HoursLeft",
+    "MinutesLeft",  "SecondsLeft",    "ANSI",          "AVATAR",     "PagePausing",
+    "ScreenLength", "ScreenClearing", "Security",      "City",       "Node",
+    "SysopName",    "SysopFirstName", "SysopLastName", "SystemName", "RIP",
 };
 
 struct ColourWord {
@@ -103,20 +132,28 @@ struct ColourWord {
   std::uint8_t value;
 };
 constexpr ColourWord kColourWords[] = {
-    {"BLACK", 0}, {"BLUE", 1}, {"GREEN", 2}, {"CYAN", 3}, {"RED", 4}, {"MAGENTA", 5},
-    {"YELLOW", 6}, {"WHITE", 7}, {"BROWN", 6}, {"GREY", 7},
+    {"BLACK", 0},   {"BLUE", 1},   {"GREEN", 2}, {"CYAN", 3},  {"RED", 4},
+    {"MAGENTA", 5}, {"YELLOW", 6}, {"WHITE", 7}, {"BROWN", 6}, {"GREY", 7},
 };
 
 // Numbers are 16-bit settings; a larger value is held at the largest one rather than wrapped.
-int number16(std::string_view value) { return static_cast<int>(first_digits(value, 0xFFFF)); }
+int number16(std::string_view value) {
+  return static_cast<int>(first_digits(value, 0xFFFF));
+}
 
 unsigned hex_number(std::string_view value) {
   unsigned result = 0;
   std::size_t pos = 0;
   auto hex_digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9') {
+      return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+      return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+      return c - 'A' + 10;
+    }
     return -1;
   };
   while (pos < value.size() && hex_digit(value[pos]) < 0) {
@@ -165,11 +202,15 @@ std::optional<CustomLine> custom_line(std::string_view value) {
 }
 
 std::optional<ODCharset> charset(std::string_view value) {
-  if (iequals(value, "UTF8") || iequals(value, "UTF-8")) return ODCharset::Utf8;
+  if (iequals(value, "UTF8") || iequals(value, "UTF-8")) {
+    return ODCharset::Utf8;
+  }
   if (iequals(value, "CP437") || iequals(value, "IBM437") || iequals(value, "437")) {
     return ODCharset::Cp437;
   }
-  if (iequals(value, "Auto")) return ODCharset::Auto;
+  if (iequals(value, "Auto")) {
+    return ODCharset::Auto;
+  }
   return std::nullopt;
 }
 
@@ -180,43 +221,102 @@ std::string limited(std::string_view value, std::size_t max_chars) {
 // One keyword line; a flat switch over the keyword table's cases.
 void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view value) {
   switch (entry.keyword) {
-    case Keyword::Node: config.node = number16(value); break;
-    case Keyword::BBSDir: config.bbs_dir = std::string(value); break;
-    case Keyword::DoorDir: config.door_dir = door_directory(value); break;
-    case Keyword::LogFileName: config.log_file_name = std::string(value); break;
-    case Keyword::DisableLogging: config.disable_logging = true; break;
-    case Keyword::PagingHours: config.paging_hours[entry.weekday] = paging_hours(value); break;
-    case Keyword::MaximumDoorTime: config.maximum_door_time = number16(value); break;
-    case Keyword::SysopName: config.sysop_name = limited(value, 39); break;
-    case Keyword::SystemName: config.system_name = limited(value, 39); break;
-    case Keyword::SwappingDisable: config.swapping_disable = true; break;
-    case Keyword::SwappingDir: config.swapping_dir = limited(value, 79); break;
-    case Keyword::SwappingNoEMS: config.swapping_noems = true; break;
+    case Keyword::Node:
+      config.node = number16(value);
+      break;
+    case Keyword::BBSDir:
+      config.bbs_dir = std::string(value);
+      break;
+    case Keyword::DoorDir:
+      config.door_dir = door_directory(value);
+      break;
+    case Keyword::LogFileName:
+      config.log_file_name = std::string(value);
+      break;
+    case Keyword::DisableLogging:
+      config.disable_logging = true;
+      break;
+    case Keyword::PagingHours:
+      config.paging_hours[entry.weekday] = paging_hours(value);
+      break;
+    case Keyword::MaximumDoorTime:
+      config.maximum_door_time = number16(value);
+      break;
+    case Keyword::SysopName:
+      config.sysop_name = limited(value, 39);
+      break;
+    case Keyword::SystemName:
+      config.system_name = limited(value, 39);
+      break;
+    case Keyword::SwappingDisable:
+      config.swapping_disable = true;
+      break;
+    case Keyword::SwappingDir:
+      config.swapping_dir = limited(value, 79);
+      break;
+    case Keyword::SwappingNoEMS:
+      config.swapping_noems = true;
+      break;
     case Keyword::LockedBPS:
-      config.locked_bps = static_cast<std::int32_t>(
-          first_digits(value, std::numeric_limits<std::int32_t>::max()));
+      config.locked_bps =
+          static_cast<std::int32_t>(first_digits(value, std::numeric_limits<std::int32_t>::max()));
       break;
-    case Keyword::SerialPort: config.serial_port = number16(value); break;
-    case Keyword::CustomFileName: config.custom_file_name = std::string(value); break;
+    case Keyword::SerialPort:
+      config.serial_port = number16(value);
+      break;
+    case Keyword::CustomFileName:
+      config.custom_file_name = std::string(value);
+      break;
     case Keyword::CustomFileLine:
-      if (const auto type = custom_line(value)) config.custom_lines.push_back(*type);
+      if (const auto type = custom_line(value)) {
+        config.custom_lines.push_back(*type);
+      }
       break;
-    case Keyword::InactivityTimeout: config.inactivity_timeout = number16(value); break;
-    case Keyword::PageDuration: config.page_duration = number16(value); break;
-    case Keyword::Colour: config.colours.emplace_back(entry.colour, parse_colour(value)); break;
-    case Keyword::Personality: config.personality = limited(value, 32); break;
-    case Keyword::NoFossil: config.no_fossil = true; break;
-    case Keyword::PortAddress: config.port_address = hex_number(value); break;
-    case Keyword::PortIRQ: config.port_irq = number16(value); break;
-    case Keyword::ReceiveBuffer: config.receive_buffer = number16(value); break;
-    case Keyword::TransmitBuffer: config.transmit_buffer = number16(value); break;
-    case Keyword::LocalMode: config.local_mode = true; break;
-    case Keyword::NoFIFO: config.no_fifo = true; break;
-    case Keyword::FIFOTriggerSize: config.fifo_trigger_size = number16(value); break;
-    case Keyword::DisableDTR: config.disable_dtr = limited(value, 39); break;
-    case Keyword::NoDTRDisable: break;
+    case Keyword::InactivityTimeout:
+      config.inactivity_timeout = number16(value);
+      break;
+    case Keyword::PageDuration:
+      config.page_duration = number16(value);
+      break;
+    case Keyword::Colour:
+      config.colours.emplace_back(entry.colour, parse_colour(value));
+      break;
+    case Keyword::Personality:
+      config.personality = limited(value, 32);
+      break;
+    case Keyword::NoFossil:
+      config.no_fossil = true;
+      break;
+    case Keyword::PortAddress:
+      config.port_address = hex_number(value);
+      break;
+    case Keyword::PortIRQ:
+      config.port_irq = number16(value);
+      break;
+    case Keyword::ReceiveBuffer:
+      config.receive_buffer = number16(value);
+      break;
+    case Keyword::TransmitBuffer:
+      config.transmit_buffer = number16(value);
+      break;
+    case Keyword::LocalMode:
+      config.local_mode = true;
+      break;
+    case Keyword::NoFIFO:
+      config.no_fifo = true;
+      break;
+    case Keyword::FIFOTriggerSize:
+      config.fifo_trigger_size = number16(value);
+      break;
+    case Keyword::DisableDTR:
+      config.disable_dtr = limited(value, 39);
+      break;
+    case Keyword::NoDTRDisable:
+      break;
     case Keyword::Charset:
-      if (const auto set = charset(value)) config.charset = *set;
+      if (const auto set = charset(value)) {
+        config.charset = *set;
+      }
       break;
     case Keyword::Telnet:
       config.telnet = iequals(value, "Auto") ? TelnetMode::Auto
@@ -378,8 +478,12 @@ void load_config_file(std::FILE* out) {
   apply_config_before_dropfile(g_loaded, od_control);
 }
 
-const DoorConfig& loaded_config() { return g_loaded; }
+const DoorConfig& loaded_config() {
+  return g_loaded;
+}
 
 }  // namespace door
 
-void od_read_config_file() { door::load_config_file(stdout); }
+void od_read_config_file() {
+  door::load_config_file(stdout);
+}

@@ -1,7 +1,7 @@
-// The door configuration file: a pure reader from its text to a DoorConfig, the rules for finding the
-// file, and the two steps that put the settings into od_control (before the drop file is read, and the
-// ones that must win over the drop file afterwards). A keyword that does not appear leaves its setting
-// alone, so every setting here is optional.
+// The door configuration file: a pure reader from its text to a DoorConfig, the rules for finding
+// the file, and the two steps that put the settings into od_control (before the drop file is read,
+// and the ones that must win over the drop file afterwards). A keyword that does not appear leaves
+// its setting alone, so every setting here is optional.
 #pragma once
 
 #include <array>
@@ -19,9 +19,31 @@ namespace door {
 
 // The line types of a custom drop file, in the order CustomFileLine keywords name them.
 enum class CustomLine : std::uint8_t {
-  Ignore, ComPort, FossilPort, ModemBPS, LocalMode, UserName, UserFirstName, UserLastName, Alias,
-  HoursLeft, MinutesLeft, SecondsLeft, ANSI, AVATAR, PagePausing, ScreenLength, ScreenClearing,
-  Security, City, Node, SysopName, SysopFirstName, SysopLastName, SystemName, RIP,
+  Ignore,
+  ComPort,
+  FossilPort,
+  ModemBPS,
+  LocalMode,
+  UserName,
+  UserFirstName,
+  UserLastName,
+  Alias,
+  HoursLeft,
+  MinutesLeft,
+  SecondsLeft,
+  ANSI,
+  AVATAR,
+  PagePausing,
+  ScreenLength,
+  ScreenClearing,
+  Security,
+  City,
+  Node,
+  SysopName,
+  SysopFirstName,
+  SysopLastName,
+  SystemName,
+  RIP,
 };
 
 // Whether an inherited socket carries raw telnet (extension keyword "Telnet").
@@ -36,21 +58,21 @@ struct PagingHours {
 struct DoorConfig {
   std::optional<int> node;
   std::optional<std::string> bbs_dir;
-  std::optional<std::string> door_dir;            // trailing separator already dropped
+  std::optional<std::string> door_dir;  // trailing separator already dropped
   std::optional<std::string> log_file_name;
   bool disable_logging = false;
   std::array<std::optional<PagingHours>, 7> paging_hours;  // by weekday, 0 = Sunday
-  std::optional<int> maximum_door_time;           // minutes
-  std::optional<std::string> sysop_name;          // applied after the drop file
-  std::optional<std::string> system_name;         // applied after the drop file
+  std::optional<int> maximum_door_time;                    // minutes
+  std::optional<std::string> sysop_name;                   // applied after the drop file
+  std::optional<std::string> system_name;                  // applied after the drop file
   bool swapping_disable = false;
   std::optional<std::string> swapping_dir;
   bool swapping_noems = false;
   std::optional<std::int32_t> locked_bps;
   std::optional<int> serial_port;
   std::optional<std::string> custom_file_name;
-  std::vector<CustomLine> custom_lines;           // one per CustomFileLine, in order
-  std::optional<int> inactivity_timeout;          // seconds; 0 keeps the kit's default
+  std::vector<CustomLine> custom_lines;   // one per CustomFileLine, in order
+  std::optional<int> inactivity_timeout;  // seconds; 0 keeps the kit's default
   std::optional<int> page_duration;
   std::optional<std::string> personality;
   bool no_fossil = false;
@@ -96,4 +118,3 @@ void load_config_file(std::FILE* out);
 const DoorConfig& loaded_config();
 
 }  // namespace door
-

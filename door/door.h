@@ -1,9 +1,10 @@
-// The door kit: everything the game and the editors know of the caller's terminal, the keyboard, the
-// BBS session and the clock. The od_* calls and od_control keep the classic door-kit names so that game
-// code reads like its description; behind them one door::Session owns the screen model, renderer, key
-// decoder, transport and clock. The first od_* call opens the session (configuration file, drop file,
-// line or local console). Screen positions are (row, column) from 1; windows and boxes are given as
-// left, top, right, bottom. Attributes are DOS bytes: low nibble foreground, bits 4-6 background, bit 7 blink.
+// The door kit: everything the game and the editors know of the caller's terminal, the keyboard,
+// the BBS session and the clock. The od_* calls and od_control keep the classic door-kit names so
+// that game code reads like its description; behind them one door::Session owns the screen model,
+// renderer, key decoder, transport and clock. The first od_* call opens the session (configuration
+// file, drop file, line or local console). Screen positions are (row, column) from 1; windows and
+// boxes are given as left, top, right, bottom. Attributes are DOS bytes: low nibble foreground,
+// bits 4-6 background, bit 7 blink.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,8 @@
 inline constexpr bool TRUE = true;
 inline constexpr bool FALSE = false;
 
-// A saved screen rectangle with its frame; returned by od_window_create, given back to od_window_remove.
+// A saved screen rectangle with its frame; returned by od_window_create, given back to
+// od_window_remove.
 struct ODWindow;
 
 // Character set sent to the caller.
@@ -32,25 +34,26 @@ enum class ODLine : std::uint8_t {
 
 // Why the session ended; written to the log.
 enum class ODEndReason : std::uint8_t {
-  Normal,      // od_exit or the normal return from main
-  CarrierLost, // EOF, EPIPE, ECONNRESET or SIGHUP on the line
-  TimeLimit,   // the caller's time ran out
-  Inactivity,  // no key for od_inactivity seconds
-  Signal,      // SIGINT or SIGTERM
+  Normal,       // od_exit or the normal return from main
+  CarrierLost,  // EOF, EPIPE, ECONNRESET or SIGHUP on the line
+  TimeLimit,    // the caller's time ran out
+  Inactivity,   // no key for od_inactivity seconds
+  Signal,       // SIGINT or SIGTERM
 };
 
-// The kit's control record. Fields are grouped by who sets them; all have the kit's defaults until then.
+// The kit's control record. Fields are grouped by who sets them; all have the kit's defaults until
+// then.
 struct ODControl {
   // --- Set by the program before the session opens, or right after.
-  void (*od_config_file)() = nullptr;          // the configuration-file reader; called once at session open
-  const char* od_config_filename = nullptr;    // configuration file path; nullptr means "door.cfg"
+  void (*od_config_file)() = nullptr;  // the configuration-file reader; called once at session open
+  const char* od_config_filename = nullptr;  // configuration file path; nullptr means "door.cfg"
   void (*od_config_function)(char* keyword, char* options) = nullptr;  // unknown-keyword callback
-  bool od_force_local = false;                 // run on the local console only, no drop file
-  int od_inactivity = 200;                     // seconds without a key before the session ends; 0 = never
-  int od_inactive_warning = 30;                // seconds of warning before that; 0 = no warning
-  bool od_status_on = true;                    // whether the sysop may switch the status line on
-  void (*od_before_exit)() = nullptr;          // called once at the start of exit processing
-  std::uint8_t od_menu_title_col = 0x74;       // pop-up menu colours
+  bool od_force_local = false;         // run on the local console only, no drop file
+  int od_inactivity = 200;             // seconds without a key before the session ends; 0 = never
+  int od_inactive_warning = 30;        // seconds of warning before that; 0 = no warning
+  bool od_status_on = true;            // whether the sysop may switch the status line on
+  void (*od_before_exit)() = nullptr;  // called once at the start of exit processing
+  std::uint8_t od_menu_title_col = 0x74;  // pop-up menu colours
   std::uint8_t od_menu_border_col = 0x70;
   std::uint8_t od_menu_text_col = 0x70;
   std::uint8_t od_menu_key_col = 0x7f;
@@ -58,25 +61,25 @@ struct ODControl {
   std::uint8_t od_menu_highkey_col = 0x0f;
 
   // --- Set by the door configuration file.
-  int od_node = 0;                             // BBS node number (the environment variable TASK wins)
-  char info_path[80] = "";                     // directory of the BBS's drop file
-  char od_door_dir[80] = "";                   // directory to change to once the session is open
-  char od_logfile_name[80] = "";               // the kit's log file; empty = "door.log"
+  int od_node = 0;                // BBS node number (the environment variable TASK wins)
+  char info_path[80] = "";        // directory of the BBS's drop file
+  char od_door_dir[80] = "";      // directory to change to once the session is open
+  char od_logfile_name[80] = "";  // the kit's log file; empty = "door.log"
   bool od_logfile_disable = false;
-  int od_pagestartmin = 0;                     // paging hours in minutes after midnight
+  int od_pagestartmin = 0;  // paging hours in minutes after midnight
   int od_pageendmin = 1440;
-  int od_maxtime = 0;                          // most minutes a caller may stay; 0 = no limit of ours
+  int od_maxtime = 0;  // most minutes a caller may stay; 0 = no limit of ours
   char sysop_name[40] = "";
   char system_name[40] = "";
   bool od_swapping_disable = false;
   char od_swapping_path[80] = "";
   bool od_swapping_noems = false;
-  std::int32_t od_locked_bps = 0;              // fixed serial speed; 0 = none
-  int od_serial_port = -1;                     // serial port from the configuration file; -1 = none
-  char od_custom_file_name[80] = "";           // custom drop file named by CustomFileName
-  int od_page_len = 15;                        // seconds a page to the sysop lasts
-  std::uint8_t od_chat_color1 = 0x0c;          // sysop's chat colour
-  std::uint8_t od_chat_color2 = 0x0b;          // caller's chat colour
+  std::int32_t od_locked_bps = 0;      // fixed serial speed; 0 = none
+  int od_serial_port = -1;             // serial port from the configuration file; -1 = none
+  char od_custom_file_name[80] = "";   // custom drop file named by CustomFileName
+  int od_page_len = 15;                // seconds a page to the sysop lasts
+  std::uint8_t od_chat_color1 = 0x0c;  // sysop's chat colour
+  std::uint8_t od_chat_color2 = 0x0b;  // caller's chat colour
   std::uint8_t od_list_title_col = 0x0f;
   std::uint8_t od_list_name_col = 0x0e;
   std::uint8_t od_list_size_col = 0x0d;
@@ -93,45 +96,46 @@ struct ODControl {
   int od_com_fifo_trigger = 4;
   char od_disable_dtr[40] = "~+++~  AT&D0|  ATO|";
   bool od_page_pausing = true;
-  ODCharset od_charset = ODCharset::Auto;      // extension keyword "Charset": CP437, UTF8 or Auto
+  ODCharset od_charset = ODCharset::Auto;  // extension keyword "Charset": CP437, UTF8 or Auto
 
   // --- The caller, from the BBS's drop file (or the operator in local mode).
-  char user_name[36] = "";                     // the caller's name; the player's key
+  char user_name[36] = "";  // the caller's name; the player's key
   char user_handle[36] = "";
   char user_location[26] = "";
-  int user_timelimit = 0;                      // minutes left for this call
+  int user_timelimit = 0;  // minutes left for this call
   bool user_ansi = true;
   bool user_avatar = false;
   bool user_rip = false;
   int user_screen_length = 24;
   int user_security = 0;
-  std::uint8_t user_attribute = 0;             // bit 1: screen clearing
-  long baud = 0;                               // connection speed; 0 = local
-  int port = 0;                                // serial port, 0 = first
-  ODLine od_line = ODLine::Local;              // how the caller is connected
-  int od_line_handle = -1;                     // inherited socket or serial descriptor, -1 = none
+  std::uint8_t user_attribute = 0;  // bit 1: screen clearing
+  long baud = 0;                    // connection speed; 0 = local
+  int port = 0;                     // serial port, 0 = first
+  ODLine od_line = ODLine::Local;   // how the caller is connected
+  int od_line_handle = -1;          // inherited socket or serial descriptor, -1 = none
 };
 
 extern ODControl od_control;
 
 // --- Session.
-void od_init();                                // opens the session if no earlier call has
-void od_exit(int errorlevel, bool term_call);  // runs od_before_exit once, restores the terminal, exits
-void od_kernel();                              // services line, carrier, time limit and keys once
-void od_sleep(std::int32_t milliseconds);      // sleeps while servicing the line; 0 yields once
-void od_set_statusline(int setting);           // 8 = no status line (the only setting used)
+void od_init();  // opens the session if no earlier call has
+void od_exit(int errorlevel,
+             bool term_call);              // runs od_before_exit once, restores the terminal, exits
+void od_kernel();                          // services line, carrier, time limit and keys once
+void od_sleep(std::int32_t milliseconds);  // sleeps while servicing the line; 0 yields once
+void od_set_statusline(int setting);       // 8 = no status line (the only setting used)
 // The kit's door configuration-file reader; main stores it in od_control.od_config_file.
 void od_read_config_file();
 
 // --- Output at the cursor in the current colour.
-void od_clr_scr();                             // clears the screen and homes the cursor
+void od_clr_scr();                                     // clears the screen and homes the cursor
 void od_disp_emu(const char* text, bool remote_echo);  // text with terminal codes; "\f" clears
 void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void od_disp_str(const char* text);
 void od_putch(char ch);
-void od_repeat(char ch, std::uint8_t count);   // count 0 writes nothing
+void od_repeat(char ch, std::uint8_t count);  // count 0 writes nothing
 void od_set_cursor(int row, int column);
-void od_clr_line();                            // clears from the cursor to the end of the line
+void od_clr_line();  // clears from the cursor to the end of the line
 void od_set_attrib(int attribute);
 void od_set_color(int foreground, int background);
 void od_draw_box(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom);
@@ -140,20 +144,23 @@ void od_draw_box(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::u
 ODWindow* od_window_create(int left, int top, int right, int bottom, const char* title,
                            std::uint8_t border_col, std::uint8_t title_col, std::uint8_t inside_col,
                            int reserved);
-bool od_window_remove(ODWindow* window);       // restores what lay under the window and frees it
-bool od_send_file(const char* name);           // shows name.ANS (ANSI callers) or name.ASC
+bool od_window_remove(ODWindow* window);  // restores what lay under the window and frees it
+bool od_send_file(const char* name);      // shows name.ANS (ANSI callers) or name.ASC
 
 // --- Input. Keys typed on the local console and on the line are merged.
-char od_get_key(bool wait);                    // FALSE: 0 at once when no key waits
-char od_get_answer(const char* choices);       // waits for one of choices, case ignored; returns it as listed
-void od_clear_keybuffer();                     // discards keys typed ahead
+char od_get_key(bool wait);  // FALSE: 0 at once when no key waits
+char od_get_answer(
+    const char* choices);   // waits for one of choices, case ignored; returns it as listed
+void od_clear_keybuffer();  // discards keys typed ahead
 
 // Pop-up menu flags and od_edit_str flags and results.
 inline constexpr unsigned MENU_ALLOW_CANCEL = 0x0001;  // ESC returns 0
-inline constexpr unsigned EDIT_FLAG_FIELD_MODE = 0x0002;    // arrows/Tab leave the field (results 3, 4)
+inline constexpr unsigned EDIT_FLAG_FIELD_MODE =
+    0x0002;  // arrows/Tab leave the field (results 3, 4)
 inline constexpr unsigned EDIT_FLAG_EDIT_STRING = 0x0004;   // start from the buffer's contents
 inline constexpr unsigned EDIT_FLAG_ALLOW_CANCEL = 0x0020;  // ESC cancels and restores the contents
-inline constexpr unsigned EDIT_FLAG_AUTO_DELETE = 0x0100;   // the first key typed replaces the contents
+inline constexpr unsigned EDIT_FLAG_AUTO_DELETE =
+    0x0100;  // the first key typed replaces the contents
 inline constexpr int EDIT_RETURN_CANCEL = 1;
 inline constexpr int EDIT_RETURN_ACCEPT = 2;
 inline constexpr int EDIT_RETURN_PREVIOUS = 3;
@@ -161,37 +168,41 @@ inline constexpr int EDIT_RETURN_NEXT = 4;
 
 // A framed menu of items separated by '|', '^' before each hot key, at (left, top). Returns the
 // 1-based item chosen, 0 on ESC when flags has MENU_ALLOW_CANCEL, -1 on error.
-int od_popup_menu(const char* title, const char* items, int left, int top, int level, unsigned flags);
+int od_popup_menu(const char* title, const char* items, int left, int top, int level,
+                  unsigned flags);
 // A one-line field editor on buffer (format: '*' any character, '#' a digit, 'text' a literal).
 // Returns one of the EDIT_RETURN_* values.
 int od_edit_str(char* buffer, const char* format, int row, int column, std::uint8_t normal_colour,
                 std::uint8_t highlight_colour, char blank, unsigned flags);
 
-// --- The clock: the program's only source of calendar time, monotonic time and local-time conversion.
+// --- The clock: the program's only source of calendar time, monotonic time and local-time
+// conversion.
 namespace door {
 
 // Broken-down local time, as the calendar shows it.
 struct LocalTime {
-  int year = 1970;    // e.g. 1996
-  int month = 1;      // 1..12
-  int day = 1;        // 1..31
-  int hour = 0;       // 0..23
+  int year = 1970;  // e.g. 1996
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
   int minute = 0;
   int second = 0;
-  int weekday = 4;    // 0 = Sunday
-  int yearday = 0;    // 0..365
+  int weekday = 4;  // 0 = Sunday
+  int yearday = 0;  // 0..365
 };
 
-std::int64_t calendar_now_s();                        // seconds since 1970-01-01 00:00:00 UTC
-std::int64_t monotonic_now_ms();                      // never goes backwards
-LocalTime to_local(std::int64_t calendar_s);          // local time of a calendar time
-std::int64_t from_local(const LocalTime& local);      // calendar time of a local time; fields may overflow
-                                                      // (day 0, month 13) and are normalised, DST decided
-                                                      // by the zone; -1 when it cannot be represented
+std::int64_t calendar_now_s();                // seconds since 1970-01-01 00:00:00 UTC
+std::int64_t monotonic_now_ms();              // never goes backwards
+LocalTime to_local(std::int64_t calendar_s);  // local time of a calendar time
+std::int64_t from_local(
+    const LocalTime& local);  // calendar time of a local time; fields may overflow
+                              // (day 0, month 13) and are normalised, DST decided
+                              // by the zone; -1 when it cannot be represented
 // strftime on the local time of calendar_s into out (size bytes); returns the length written.
 std::size_t format_local(char* out, std::size_t size, const char* format, std::int64_t calendar_s);
 
-// Writes a line to the kit's log file (never to the caller's screen). Does nothing when logging is off.
+// Writes a line to the kit's log file (never to the caller's screen). Does nothing when logging is
+// off.
 void log_line(const char* text);
 
 }  // namespace door

@@ -1,6 +1,6 @@
 // Drop-file parsers. Every text format is read by line number through Lines, which trims blanks and
-// treats a missing line as empty, so short, truncated or binary files simply leave fields unset. Only
-// the lines named here are looked at: password lines are never touched.
+// treats a missing line as empty, so short, truncated or binary files simply leave fields unset.
+// Only the lines named here are looked at: password lines are never touched.
 #include "dropfile.h"
 
 #include <algorithm>
@@ -15,7 +15,8 @@
 namespace door {
 namespace {
 
-constexpr std::size_t kMaxDropFileBytes = 64 * 1024;  // more than any drop file; the rest is ignored
+constexpr std::size_t kMaxDropFileBytes =
+    64 * 1024;  // more than any drop file; the rest is ignored
 constexpr std::size_t kRaExitInfoSize = 2363;
 constexpr std::size_t kQuickExitInfoSize = 903;
 
@@ -93,15 +94,24 @@ std::optional<bool> true_false(std::string_view text) {
 
 const char* drop_format_name(DropFormat format) {
   switch (format) {
-    case DropFormat::Door32Sys: return "DOOR32.SYS";
-    case DropFormat::DoorSys: return "DOOR.SYS";
-    case DropFormat::DorInfo: return "DORINFO.DEF";
-    case DropFormat::ChainTxt: return "CHAIN.TXT";
-    case DropFormat::SfDoorsDat: return "SFDOORS.DAT";
-    case DropFormat::CallInfoBbs: return "CALLINFO.BBS";
-    case DropFormat::ExitInfoBbs: return "EXITINFO.BBS";
-    case DropFormat::BbsDevDrp: return "BBSDEV.DRP";
-    case DropFormat::Custom: return "custom drop file";
+    case DropFormat::Door32Sys:
+      return "DOOR32.SYS";
+    case DropFormat::DoorSys:
+      return "DOOR.SYS";
+    case DropFormat::DorInfo:
+      return "DORINFO.DEF";
+    case DropFormat::ChainTxt:
+      return "CHAIN.TXT";
+    case DropFormat::SfDoorsDat:
+      return "SFDOORS.DAT";
+    case DropFormat::CallInfoBbs:
+      return "CALLINFO.BBS";
+    case DropFormat::ExitInfoBbs:
+      return "EXITINFO.BBS";
+    case DropFormat::BbsDevDrp:
+      return "BBSDEV.DRP";
+    case DropFormat::Custom:
+      return "custom drop file";
   }
   return "drop file";
 }
@@ -312,8 +322,8 @@ std::optional<DropInfo> parse_exitinfo_bbs(std::string_view bytes) {
   return info;
 }
 
-// A plain "KEY=VALUE" file, one setting a line; [sections], '#' and ';' comment lines and unknown keys
-// are passed over, and keys are compared without case.
+// A plain "KEY=VALUE" file, one setting a line; [sections], '#' and ';' comment lines and unknown
+// keys are passed over, and keys are compared without case.
 DropInfo parse_bbsdev_drp(std::string_view text) {
   DropInfo info;
   info.format = DropFormat::BbsDevDrp;
@@ -346,7 +356,7 @@ DropInfo parse_bbsdev_drp(std::string_view text) {
     } else if (iequals(key, "NODE")) {
       info.node = number();
     } else if (iequals(key, "COMM_TYPE")) {
-      info.comm_type = iequals(value, "telnet") ? 2
+      info.comm_type = iequals(value, "telnet")   ? 2
                        : iequals(value, "serial") ? 1
                        : iequals(value, "local")  ? 0
                                                   : number().value_or(-1);
@@ -391,35 +401,74 @@ void apply_custom_line(DropInfo& info, CustomLine type, std::string_view line,
                        std::optional<std::int64_t>& minutes) {
   const auto number = [&] { return static_cast<int>(first_digits(line, 0xFFFF)); };
   switch (type) {
-    case CustomLine::Ignore: break;
-    case CustomLine::ComPort: info.port = std::max(0, number() - 1); break;
-    case CustomLine::FossilPort: info.port = number(); break;
+    case CustomLine::Ignore:
+      break;
+    case CustomLine::ComPort:
+      info.port = std::max(0, number() - 1);
+      break;
+    case CustomLine::FossilPort:
+      info.port = number();
+      break;
     case CustomLine::ModemBPS:
       info.baud = static_cast<long>(first_digits(line, std::numeric_limits<std::int32_t>::max()));
       break;
     case CustomLine::LocalMode:
-      if (is_yes(line)) info.baud = 0;
+      if (is_yes(line)) {
+        info.baud = 0;
+      }
       break;
     case CustomLine::UserName:
-    case CustomLine::UserFirstName: info.user_name = name_case(line.substr(0, 34)); break;
-    case CustomLine::UserLastName: append_name(info.user_name, line, 35); break;
-    case CustomLine::Alias: info.user_handle = name_case(line.substr(0, 35)); break;
+    case CustomLine::UserFirstName:
+      info.user_name = name_case(line.substr(0, 34));
+      break;
+    case CustomLine::UserLastName:
+      append_name(info.user_name, line, 35);
+      break;
+    case CustomLine::Alias:
+      info.user_handle = name_case(line.substr(0, 35));
+      break;
     case CustomLine::HoursLeft:
     case CustomLine::MinutesLeft:
-    case CustomLine::SecondsLeft: minutes = minutes.value_or(0) + custom_minutes(line, type); break;
-    case CustomLine::ANSI: info.ansi = is_yes(line); break;
-    case CustomLine::AVATAR: info.avatar = is_yes(line); break;
-    case CustomLine::PagePausing: info.page_pausing = is_yes(line); break;
-    case CustomLine::ScreenLength: info.screen_length = number(); break;
-    case CustomLine::ScreenClearing: info.screen_clearing = is_yes(line); break;
-    case CustomLine::Security: info.security = number(); break;
-    case CustomLine::City: info.user_location = name_case(line.substr(0, 25)); break;
-    case CustomLine::Node: info.node = number(); break;
+    case CustomLine::SecondsLeft:
+      minutes = minutes.value_or(0) + custom_minutes(line, type);
+      break;
+    case CustomLine::ANSI:
+      info.ansi = is_yes(line);
+      break;
+    case CustomLine::AVATAR:
+      info.avatar = is_yes(line);
+      break;
+    case CustomLine::PagePausing:
+      info.page_pausing = is_yes(line);
+      break;
+    case CustomLine::ScreenLength:
+      info.screen_length = number();
+      break;
+    case CustomLine::ScreenClearing:
+      info.screen_clearing = is_yes(line);
+      break;
+    case CustomLine::Security:
+      info.security = number();
+      break;
+    case CustomLine::City:
+      info.user_location = name_case(line.substr(0, 25));
+      break;
+    case CustomLine::Node:
+      info.node = number();
+      break;
     case CustomLine::SysopName:
-    case CustomLine::SysopFirstName: info.sysop_name = name_case(line.substr(0, 38)); break;
-    case CustomLine::SysopLastName: append_name(info.sysop_name, line, 39); break;
-    case CustomLine::SystemName: info.system_name = line.substr(0, 39); break;
-    case CustomLine::RIP: info.rip = is_yes(line); break;
+    case CustomLine::SysopFirstName:
+      info.sysop_name = name_case(line.substr(0, 38));
+      break;
+    case CustomLine::SysopLastName:
+      append_name(info.sysop_name, line, 39);
+      break;
+    case CustomLine::SystemName:
+      info.system_name = line.substr(0, 39);
+      break;
+    case CustomLine::RIP:
+      info.rip = is_yes(line);
+      break;
   }
 }
 
@@ -448,23 +497,38 @@ DropInfo parse_custom_dropfile(std::string_view text, const std::vector<CustomLi
 std::optional<DropInfo> parse_dropfile(DropFormat format, std::string_view bytes,
                                        const std::vector<CustomLine>& custom_lines) {
   switch (format) {
-    case DropFormat::Door32Sys: return parse_door32_sys(bytes);
-    case DropFormat::DoorSys: return parse_door_sys(bytes);
-    case DropFormat::DorInfo: return parse_dorinfo(bytes);
-    case DropFormat::ChainTxt: return parse_chain_txt(bytes);
-    case DropFormat::SfDoorsDat: return parse_sfdoors_dat(bytes);
-    case DropFormat::CallInfoBbs: return parse_callinfo_bbs(bytes);
-    case DropFormat::ExitInfoBbs: return parse_exitinfo_bbs(bytes);
-    case DropFormat::BbsDevDrp: return parse_bbsdev_drp(bytes);
-    case DropFormat::Custom: return parse_custom_dropfile(bytes, custom_lines);
+    case DropFormat::Door32Sys:
+      return parse_door32_sys(bytes);
+    case DropFormat::DoorSys:
+      return parse_door_sys(bytes);
+    case DropFormat::DorInfo:
+      return parse_dorinfo(bytes);
+    case DropFormat::ChainTxt:
+      return parse_chain_txt(bytes);
+    case DropFormat::SfDoorsDat:
+      return parse_sfdoors_dat(bytes);
+    case DropFormat::CallInfoBbs:
+      return parse_callinfo_bbs(bytes);
+    case DropFormat::ExitInfoBbs:
+      return parse_exitinfo_bbs(bytes);
+    case DropFormat::BbsDevDrp:
+      return parse_bbsdev_drp(bytes);
+    case DropFormat::Custom:
+      return parse_custom_dropfile(bytes, custom_lines);
   }
   return std::nullopt;
 }
 
 char dorinfo_digit(int node) {
-  if (node >= 1 && node <= 9) return static_cast<char>('0' + node);
-  if (node == 10) return '0';
-  if (node >= 11 && node <= 36) return static_cast<char>('A' + node - 11);
+  if (node >= 1 && node <= 9) {
+    return static_cast<char>('0' + node);
+  }
+  if (node == 10) {
+    return '0';
+  }
+  if (node >= 11 && node <= 36) {
+    return static_cast<char>('A' + node - 11);
+  }
   return '1';
 }
 
@@ -504,7 +568,8 @@ std::vector<Candidate> candidates(const DropSearch& search) {
   }
   list.push_back({"DOOR32.SYS", DropFormat::Door32Sys});
   list.push_back({"DOOR.SYS", DropFormat::DoorSys});
-  list.push_back({std::string("DORINFO") + dorinfo_digit(search.node) + ".DEF", DropFormat::DorInfo});
+  list.push_back(
+      {std::string("DORINFO") + dorinfo_digit(search.node) + ".DEF", DropFormat::DorInfo});
   list.push_back({"DORINFO1.DEF", DropFormat::DorInfo});
   list.push_back({"CHAIN.TXT", DropFormat::ChainTxt});
   list.push_back({"SFDOORS.DAT", DropFormat::SfDoorsDat});
@@ -634,10 +699,16 @@ std::optional<DropInfo> read_dropfile(const FoundDropFile& found,
     if (auto extra_bytes = read_bytes(found.exitinfo)) {
       // DORINFO's own fields win; EXITINFO.BBS adds what DORINFO lacks.
       if (const auto extra = parse_exitinfo_bbs(*extra_bytes)) {
-        if (info->user_handle.empty()) info->user_handle = extra->user_handle;
-        if (!info->screen_length) info->screen_length = extra->screen_length;
+        if (info->user_handle.empty()) {
+          info->user_handle = extra->user_handle;
+        }
+        if (!info->screen_length) {
+          info->screen_length = extra->screen_length;
+        }
         info->avatar = extra->avatar;
-        if (extra->rip.value_or(false)) info->rip = true;
+        if (extra->rip.value_or(false)) {
+          info->rip = true;
+        }
         info->page_pausing = extra->page_pausing;
         info->screen_clearing = extra->screen_clearing;
       }

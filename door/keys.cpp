@@ -1,5 +1,6 @@
 // The key decoder's state machine. Ground handles single bytes; Escape waits for '[' or 'O' (or the
-// time-out that makes it a lone ESC); Csi and Ss3 collect a sequence and look it up in a small table.
+// time-out that makes it a lone ESC); Csi and Ss3 collect a sequence and look it up in a small
+// table.
 #include "keys.h"
 
 #include "cp437.h"
@@ -15,22 +16,32 @@ struct TildeKey {
 };
 // ESC [ n ~ as sent by xterm, the Linux console, PuTTY and SyncTERM.
 constexpr TildeKey kTildeKeys[] = {
-    {"1", KeyCode::Home}, {"7", KeyCode::Home},   {"4", KeyCode::End},    {"8", KeyCode::End},
-    {"2", KeyCode::Insert}, {"3", KeyCode::Delete}, {"5", KeyCode::PageUp}, {"6", KeyCode::PageDown},
+    {"1", KeyCode::Home},   {"7", KeyCode::Home},     {"4", KeyCode::End},
+    {"8", KeyCode::End},    {"2", KeyCode::Insert},   {"3", KeyCode::Delete},
+    {"5", KeyCode::PageUp}, {"6", KeyCode::PageDown},
 };
 
 // Final bytes of ESC [ ... x and ESC O x that stand for keys.
 std::optional<KeyCode> final_key(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return KeyCode::Up;
-    case 'B': return KeyCode::Down;
-    case 'C': return KeyCode::Right;
-    case 'D': return KeyCode::Left;
-    case 'H': return KeyCode::Home;
-    case 'F': return KeyCode::End;
-    case 'K': return KeyCode::End;  // SyncTERM and ANSI-BBS send ESC [ K for End
-    case 'Z': return KeyCode::ShiftTab;
-    default: return std::nullopt;
+    case 'A':
+      return KeyCode::Up;
+    case 'B':
+      return KeyCode::Down;
+    case 'C':
+      return KeyCode::Right;
+    case 'D':
+      return KeyCode::Left;
+    case 'H':
+      return KeyCode::Home;
+    case 'F':
+      return KeyCode::End;
+    case 'K':
+      return KeyCode::End;  // SyncTERM and ANSI-BBS send ESC [ K for End
+    case 'Z':
+      return KeyCode::ShiftTab;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -39,7 +50,9 @@ std::optional<KeyCode> final_key(std::uint8_t final_byte) {
 void KeyDecoder::feed(std::uint8_t byte) {
   quiet_ms_ = 0;
   switch (state_) {
-    case State::Ground: ground(byte); break;
+    case State::Ground:
+      ground(byte);
+      break;
     case State::Escape:
       if (byte == '[') {
         state_ = State::Csi;
@@ -53,16 +66,24 @@ void KeyDecoder::feed(std::uint8_t byte) {
         ground(byte);
       }
       break;
-    case State::Csi: csi(byte); break;
-    case State::Ss3: ss3(byte); break;
-    case State::Utf8: utf8(byte); break;
+    case State::Csi:
+      csi(byte);
+      break;
+    case State::Ss3:
+      ss3(byte);
+      break;
+    case State::Utf8:
+      utf8(byte);
+      break;
   }
 }
 
 void KeyDecoder::ground(std::uint8_t byte) {
   const bool was_after_cr = after_cr_;
   after_cr_ = false;
-  if (was_after_cr && (byte == '\n' || byte == 0)) return;
+  if (was_after_cr && (byte == '\n' || byte == 0)) {
+    return;
+  }
   if (byte == 27) {
     state_ = State::Escape;
   } else if (byte == 127 || byte == 8) {
@@ -98,15 +119,21 @@ void KeyDecoder::utf8(std::uint8_t byte) {
     return;
   }
   code_point_ = (code_point_ << 6) | (byte & 0x3F);
-  if (--utf8_left_ > 0) return;
+  if (--utf8_left_ > 0) {
+    return;
+  }
   state_ = State::Ground;
   const int cp437 = cp437_from_unicode(code_point_);
-  if (cp437 >= 0) push_char(static_cast<std::uint8_t>(cp437));
+  if (cp437 >= 0) {
+    push_char(static_cast<std::uint8_t>(cp437));
+  }
 }
 
 void KeyDecoder::csi(std::uint8_t byte) {
   if (byte >= 0x20 && byte <= 0x3F) {
-    if (params_.size() < kMaxSequence) params_.push_back(static_cast<char>(byte));
+    if (params_.size() < kMaxSequence) {
+      params_.push_back(static_cast<char>(byte));
+    }
     return;
   }
   state_ = State::Ground;
@@ -124,7 +151,9 @@ void KeyDecoder::csi(std::uint8_t byte) {
     }
     return;
   }
-  if (const auto code = final_key(byte)) push(*code);
+  if (const auto code = final_key(byte)) {
+    push(*code);
+  }
 }
 
 void KeyDecoder::ss3(std::uint8_t byte) {
@@ -133,20 +162,32 @@ void KeyDecoder::ss3(std::uint8_t byte) {
     ground(byte);
     return;
   }
-  if (byte == 'K') return;  // not End in SS3 form
-  if (const auto code = final_key(byte)) push(*code);
+  if (byte == 'K') {
+    return;  // not End in SS3 form
+  }
+  if (const auto code = final_key(byte)) {
+    push(*code);
+  }
 }
 
 void KeyDecoder::elapse(std::int64_t ms) {
-  if (state_ == State::Ground) return;
+  if (state_ == State::Ground) {
+    return;
+  }
   quiet_ms_ += ms;
-  if (quiet_ms_ < kEscTimeoutMs) return;
-  if (state_ == State::Escape) push_char(27);  // nothing followed: a lone ESC
-  state_ = State::Ground;                       // a sequence cut short is dropped
+  if (quiet_ms_ < kEscTimeoutMs) {
+    return;
+  }
+  if (state_ == State::Escape) {
+    push_char(27);  // nothing followed: a lone ESC
+  }
+  state_ = State::Ground;  // a sequence cut short is dropped
 }
 
 std::optional<Key> KeyDecoder::pop() {
-  if (keys_.empty()) return std::nullopt;
+  if (keys_.empty()) {
+    return std::nullopt;
+  }
   const Key key = keys_.front();
   keys_.pop_front();
   return key;

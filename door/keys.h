@@ -37,12 +37,14 @@ struct Key {
 class KeyDecoder {
  public:
   void feed(std::uint8_t byte);
-  void elapse(std::int64_t ms);              // time passed since the last feed or elapse
+  void elapse(std::int64_t ms);  // time passed since the last feed or elapse
   std::optional<Key> pop();
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
-  bool is_waiting_on_escape() const { return state_ != State::Ground; }  // elapse() may produce a key
-  void clear();                               // drops decoded keys and any partial sequence
+  bool is_waiting_on_escape() const {
+    return state_ != State::Ground;
+  }                                                // elapse() may produce a key
+  void clear();                                    // drops decoded keys and any partial sequence
   void set_utf8_input(bool on) { is_utf8_ = on; }  // typed UTF-8 is mapped to CP437 bytes
 
  private:

@@ -1,7 +1,8 @@
 // FdLine: the caller's line on inherited file descriptors (the BBS's standard input and output, a
-// serial line, a socket). Reads never block; when the descriptor is a terminal it is switched to raw
-// mode (no echo, no line editing, no signal keys, no CR/NL mapping, 8-bit) and put back by restore(),
-// which every way out calls, fatal signals included. End of input or a failed write drops the carrier.
+// serial line, a socket). Reads never block; when the descriptor is a terminal it is switched to
+// raw mode (no echo, no line editing, no signal keys, no CR/NL mapping, 8-bit) and put back by
+// restore(), which every way out calls, fatal signals included. End of input or a failed write
+// drops the carrier.
 #pragma once
 
 #include <sys/types.h>

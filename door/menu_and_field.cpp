@@ -33,17 +33,20 @@ std::vector<MenuItem> parse_menu(const char* items) {
   return parsed;
 }
 
-void draw_menu_item(Screen& screen, const Rect& r, const MenuItem& item, int index, bool is_selected,
-                    int inner_width) {
-  const std::uint8_t text_col = is_selected ? od_control.od_menu_highlight_col : od_control.od_menu_text_col;
-  const std::uint8_t key_col = is_selected ? od_control.od_menu_highkey_col : od_control.od_menu_key_col;
+void draw_menu_item(Screen& screen, const Rect& r, const MenuItem& item, int index,
+                    bool is_selected, int inner_width) {
+  const std::uint8_t text_col =
+      is_selected ? od_control.od_menu_highlight_col : od_control.od_menu_text_col;
+  const std::uint8_t key_col =
+      is_selected ? od_control.od_menu_highkey_col : od_control.od_menu_key_col;
   std::string line = " " + item.text;
   line.resize(static_cast<std::size_t>(inner_width), ' ');
   const int row = r.top + 1 + index;
   screen.put_text_at(row, r.left + 1, line, text_col);
   if (item.hot_index >= 0) {
     screen.put_text_at(row, r.left + 2 + item.hot_index,
-                       std::string(1, item.text[static_cast<std::size_t>(item.hot_index)]), key_col);
+                       std::string(1, item.text[static_cast<std::size_t>(item.hot_index)]),
+                       key_col);
   }
 }
 
@@ -54,40 +57,60 @@ namespace {
 // Where the bar goes for a movement key, or -1 when the key does not move it.
 int moved_bar(const Key& key, int selected, int count) {
   switch (key.code) {
-    case KeyCode::Up: return (selected + count - 1) % count;
-    case KeyCode::Down: return (selected + 1) % count;
-    case KeyCode::Home: return 0;
-    case KeyCode::End: return count - 1;
-    default: return -1;
+    case KeyCode::Up:
+      return (selected + count - 1) % count;
+    case KeyCode::Down:
+      return (selected + 1) % count;
+    case KeyCode::Home:
+      return 0;
+    case KeyCode::End:
+      return count - 1;
+    default:
+      return -1;
   }
 }
 
 // The menu's result for a character key: 1-based item, 0 cancelled, -1 nothing chosen.
 int chosen_by(char ch, int selected, const std::vector<MenuItem>& menu, unsigned flags,
               bool has_carrier) {
-  if (ch == '\r') return selected + 1;
-  if (ch == 27) return (flags & MENU_ALLOW_CANCEL) != 0 ? 0 : -1;
-  if (ch == 0) return has_carrier ? -1 : 0;  // only while exiting
+  if (ch == '\r') {
+    return selected + 1;
+  }
+  if (ch == 27) {
+    return (flags & MENU_ALLOW_CANCEL) != 0 ? 0 : -1;
+  }
+  if (ch == 0) {
+    return has_carrier ? -1 : 0;  // only while exiting
+  }
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   for (std::size_t i = 0; i < menu.size(); ++i) {
-    if (menu[i].hot_key == upper) return static_cast<int>(i) + 1;
+    if (menu[i].hot_key == upper) {
+      return static_cast<int>(i) + 1;
+    }
   }
   return -1;
 }
 
 }  // namespace
 
-int popup_menu(Session& s, const char* title, const char* items, int left, int top, unsigned flags) {
-  if (items == nullptr || *items == 0) return -1;
+int popup_menu(Session& s, const char* title, const char* items, int left, int top,
+               unsigned flags) {
+  if (items == nullptr || *items == 0) {
+    return -1;
+  }
   const std::vector<MenuItem> menu = parse_menu(items);
   const int count = static_cast<int>(menu.size());
   std::size_t widest = title != nullptr ? std::strlen(title) + 2 : 0;
-  for (const MenuItem& item : menu) widest = std::max(widest, item.text.size() + 2);
+  for (const MenuItem& item : menu) {
+    widest = std::max(widest, item.text.size() + 2);
+  }
   const int inner = static_cast<int>(widest);
   ODWindow* window = window_create(s, left, top, left + inner + 1, top + count + 1, title,
                                    od_control.od_menu_border_col, od_control.od_menu_title_col,
                                    od_control.od_menu_text_col);
-  if (window == nullptr) return -1;
+  if (window == nullptr) {
+    return -1;
+  }
   // Should the session end while the menu waits, the window still goes (the exit path unwinds).
   struct WindowGuard {
     Session& session;
@@ -98,7 +121,9 @@ int popup_menu(Session& s, const char* title, const char* items, int left, int t
   const int saved_row = screen.cursor_row(), saved_col = screen.cursor_col();
   const Rect r{left - 1, top - 1, left + inner, top + count};
   int selected = 0;
-  for (int i = 0; i < count; ++i) draw_menu_item(screen, r, menu[i], i, i == selected, inner);
+  for (int i = 0; i < count; ++i) {
+    draw_menu_item(screen, r, menu[i], i, i == selected, inner);
+  }
   int result = -1;
   while (result < 0) {
     screen.set_cursor(r.top + 1 + selected, r.left + 1);
@@ -144,7 +169,9 @@ std::vector<FieldSlot> parse_format(const char* format) {
 
 bool fits(Slot kind, char ch) {
   const auto u = static_cast<unsigned char>(ch);
-  if (kind == Slot::Digit) return std::isdigit(u) != 0;
+  if (kind == Slot::Digit) {
+    return std::isdigit(u) != 0;
+  }
   return u >= 32 && u != 127;
 }
 
@@ -153,7 +180,9 @@ class Field {
  public:
   explicit Field(std::vector<FieldSlot> slots) : slots_(std::move(slots)) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i].kind != Slot::Literal) inputs_.push_back(i);
+      if (slots_[i].kind != Slot::Literal) {
+        inputs_.push_back(i);
+      }
     }
   }
   std::size_t capacity() const { return inputs_.size(); }
@@ -165,8 +194,12 @@ class Field {
     pos_ = 0;
     std::size_t slot = 0;
     for (const char* p = buffer; *p != 0 && slot < slots_.size(); ++p, ++slot) {
-      if (slots_[slot].kind == Slot::Literal) continue;
-      if (!fits(slots_[slot].kind, *p)) break;
+      if (slots_[slot].kind == Slot::Literal) {
+        continue;
+      }
+      if (!fits(slots_[slot].kind, *p)) {
+        break;
+      }
       text_.push_back(*p);
     }
     pos_ = text_.size();
@@ -174,15 +207,28 @@ class Field {
   // An editing key: a character (the first one may replace the contents), movement or deletion.
   void edit(const Key& key, bool replaces_contents) {
     switch (key.code) {
-      case KeyCode::Char: type(key.ch, replaces_contents); break;
-      case KeyCode::Left: pos_ -= pos_ > 0 ? 1 : 0; break;
-      case KeyCode::Right: pos_ += pos_ < text_.size() ? 1 : 0; break;
-      case KeyCode::Home: pos_ = 0; break;
-      case KeyCode::End: pos_ = text_.size(); break;
-      case KeyCode::Delete:
-        if (pos_ < text_.size()) text_.erase(pos_, 1);
+      case KeyCode::Char:
+        type(key.ch, replaces_contents);
         break;
-      default: break;
+      case KeyCode::Left:
+        pos_ -= pos_ > 0 ? 1 : 0;
+        break;
+      case KeyCode::Right:
+        pos_ += pos_ < text_.size() ? 1 : 0;
+        break;
+      case KeyCode::Home:
+        pos_ = 0;
+        break;
+      case KeyCode::End:
+        pos_ = text_.size();
+        break;
+      case KeyCode::Delete:
+        if (pos_ < text_.size()) {
+          text_.erase(pos_, 1);
+        }
+        break;
+      default:
+        break;
     }
   }
   std::string stored() const {  // the text as written back, with literals in place
@@ -195,15 +241,21 @@ class Field {
   }
   void type(char ch, bool replaces_contents) {
     if (ch == 8) {
-      if (pos_ > 0) text_.erase(--pos_, 1);
+      if (pos_ > 0) {
+        text_.erase(--pos_, 1);
+      }
       return;
     }
-    if (static_cast<unsigned char>(ch) < 32 || ch == 127) return;
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127) {
+      return;
+    }
     if (replaces_contents) {
       text_.clear();
       pos_ = 0;
     }
-    if (text_.size() < capacity() && fits(slots_[inputs_[pos_]].kind, ch)) text_.insert(pos_++, 1, ch);
+    if (text_.size() < capacity() && fits(slots_[inputs_[pos_]].kind, ch)) {
+      text_.insert(pos_++, 1, ch);
+    }
   }
   void draw(Screen& screen, int row, int col, std::uint8_t attr, char blank) const {
     std::size_t used = 0;
@@ -236,28 +288,45 @@ namespace {
 int ending_of(const Key& key, unsigned flags, bool has_carrier) {
   const bool is_field_mode = (flags & EDIT_FLAG_FIELD_MODE) != 0;
   if (key.code == KeyCode::Char) {
-    if (key.ch == '\r') return EDIT_RETURN_ACCEPT;
-    if (key.ch == 27 && (flags & EDIT_FLAG_ALLOW_CANCEL) != 0) return EDIT_RETURN_CANCEL;
-    if (key.ch == 0 && !has_carrier) return EDIT_RETURN_CANCEL;  // only while exiting
-    if (key.ch == '\t' && is_field_mode) return EDIT_RETURN_NEXT;
+    if (key.ch == '\r') {
+      return EDIT_RETURN_ACCEPT;
+    }
+    if (key.ch == 27 && (flags & EDIT_FLAG_ALLOW_CANCEL) != 0) {
+      return EDIT_RETURN_CANCEL;
+    }
+    if (key.ch == 0 && !has_carrier) {
+      return EDIT_RETURN_CANCEL;  // only while exiting
+    }
+    if (key.ch == '\t' && is_field_mode) {
+      return EDIT_RETURN_NEXT;
+    }
     return 0;
   }
   if (is_field_mode && (key.code == KeyCode::Up || key.code == KeyCode::ShiftTab)) {
     return EDIT_RETURN_PREVIOUS;
   }
-  if (is_field_mode && key.code == KeyCode::Down) return EDIT_RETURN_NEXT;
+  if (is_field_mode && key.code == KeyCode::Down) {
+    return EDIT_RETURN_NEXT;
+  }
   return 0;
 }
 
 }  // namespace
 
 int edit_str(Session& s, char* buffer, const char* format, int row, int column,
-             std::uint8_t normal_colour, std::uint8_t highlight_colour, char blank, unsigned flags) {
-  if (buffer == nullptr || format == nullptr) return EDIT_RETURN_CANCEL;
+             std::uint8_t normal_colour, std::uint8_t highlight_colour, char blank,
+             unsigned flags) {
+  if (buffer == nullptr || format == nullptr) {
+    return EDIT_RETURN_CANCEL;
+  }
   Field field(parse_format(format));
-  if (field.capacity() == 0) return EDIT_RETURN_CANCEL;
+  if (field.capacity() == 0) {
+    return EDIT_RETURN_CANCEL;
+  }
   const std::string original(buffer);
-  if ((flags & EDIT_FLAG_EDIT_STRING) != 0) field.load(buffer);
+  if ((flags & EDIT_FLAG_EDIT_STRING) != 0) {
+    field.load(buffer);
+  }
   Screen& screen = s.screen();
   const int r = row - 1, c = column - 1;
   bool is_first_key = (flags & EDIT_FLAG_AUTO_DELETE) != 0;
@@ -267,10 +336,14 @@ int edit_str(Session& s, char* buffer, const char* format, int row, int column,
     screen.set_cursor(r, c + field.screen_offset(field.cursor()));
     const Key key = s.wait_key();
     result = ending_of(key, flags, s.transport().has_carrier());
-    if (result == 0) field.edit(key, is_first_key);
+    if (result == 0) {
+      field.edit(key, is_first_key);
+    }
     is_first_key = false;
   }
-  if (result == EDIT_RETURN_CANCEL) field.load(original.c_str());
+  if (result == EDIT_RETURN_CANCEL) {
+    field.load(original.c_str());
+  }
   const std::string stored = result == EDIT_RETURN_CANCEL ? original : field.stored();
   std::memcpy(buffer, stored.c_str(), stored.size() + 1);
   field.draw(screen, r, c, normal_colour, ' ');

@@ -1,8 +1,9 @@
 // The renderer keeps what the caller's terminal is believed to show and, at each flush, sends only
-// the difference from the screen model: runs of changed cells, reached by the cheapest cursor motion,
-// with an SGR change only where the attribute really changes (a reset when a bit has to turn off).
-// After column 80 the cursor is taken as unknown (terminals differ on the wrap), and the bottom-right
-// cell of the terminal is never written, since ANSI.SYS-style terminals scroll when it is.
+// the difference from the screen model: runs of changed cells, reached by the cheapest cursor
+// motion, with an SGR change only where the attribute really changes (a reset when a bit has to
+// turn off). After column 80 the cursor is taken as unknown (terminals differ on the wrap), and the
+// bottom-right cell of the terminal is never written, since ANSI.SYS-style terminals scroll when it
+// is.
 #pragma once
 
 #include <array>
@@ -27,7 +28,8 @@ class Renderer {
   // The terminal's height: rows below it are never sent (a 24-line terminal still shows the 24
   // rows the game uses, and scrolls where the terminal does).
   void set_rows(int rows);
-  void invalidate();  // the terminal's contents, cursor and colour are unknown: repaint at next flush
+  void
+  invalidate();  // the terminal's contents, cursor and colour are unknown: repaint at next flush
   std::uint64_t bytes_sent() const { return bytes_sent_; }
 
  private:

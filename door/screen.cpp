@@ -1,5 +1,5 @@
-// Screen grid writes and the ANSI interpreter. Only the sequences that BBS art and door programs use
-// are acted on (SGR, cursor position and motion, erase, save/restore cursor); any other escape
+// Screen grid writes and the ANSI interpreter. Only the sequences that BBS art and door programs
+// use are acted on (SGR, cursor position and motion, erase, save/restore cursor); any other escape
 // sequence is consumed and ignored, so it never lands in the grid as stray glyphs.
 #include "screen.h"
 
@@ -43,17 +43,25 @@ void Screen::write(std::string_view bytes) {
         break;
       case Parse::Csi:
         if (ch >= '0' && ch <= '9') {
-          if (param_count_ == 0) param_count_ = 1;
+          if (param_count_ == 0) {
+            param_count_ = 1;
+          }
           int& p = params_[param_count_ - 1];
           p = std::min(p * 10 + (ch - '0'), 9999);
         } else if (ch == ';') {
-          if (param_count_ == 0) param_count_ = 1;
-          if (param_count_ < static_cast<int>(params_.size())) ++param_count_;
+          if (param_count_ == 0) {
+            param_count_ = 1;
+          }
+          if (param_count_ < static_cast<int>(params_.size())) {
+            ++param_count_;
+          }
         } else if (ch == '?' || ch == '=' || ch == '<' || ch == '>') {
           is_private_ = true;
         } else if (ch >= 0x40 && ch <= 0x7E) {
           parse_ = Parse::Text;
-          if (!is_private_) csi_dispatch(ch);
+          if (!is_private_) {
+            csi_dispatch(ch);
+          }
         } else if (ch < 0x20 || ch > 0x7E) {
           parse_ = Parse::Text;  // broken sequence: drop it
         }
@@ -64,19 +72,32 @@ void Screen::write(std::string_view bytes) {
 
 void Screen::control(std::uint8_t ch) {
   switch (ch) {
-    case '\r': col_ = 0; break;
-    case '\n': line_feed(); break;
+    case '\r':
+      col_ = 0;
+      break;
+    case '\n':
+      line_feed();
+      break;
     case '\b':
-      if (col_ >= kScreenCols) col_ = kScreenCols - 1;
-      if (col_ > 0) --col_;
+      if (col_ >= kScreenCols) {
+        col_ = kScreenCols - 1;
+      }
+      if (col_ > 0) {
+        --col_;
+      }
       break;
     case '\t': {
       const int next = std::min((cursor_col() / 8 + 1) * 8, kScreenCols - 1);
-      while (col_ < next) put_glyph(' ');
+      while (col_ < next) {
+        put_glyph(' ');
+      }
       break;
     }
-    case '\f': clear(); break;
-    default: break;  // BEL and vertical tab change nothing on the grid
+    case '\f':
+      clear();
+      break;
+    default:
+      break;  // BEL and vertical tab change nothing on the grid
   }
 }
 
@@ -84,13 +105,25 @@ void Screen::csi_dispatch(std::uint8_t final_byte) {
   const int p1 = param_count_ > 0 ? params_[0] : 0;
   const int n = std::max(p1, 1);
   switch (final_byte) {
-    case 'm': apply_sgr(); break;
+    case 'm':
+      apply_sgr();
+      break;
     case 'H':
-    case 'f': set_cursor(n - 1, std::max(param_count_ > 1 ? params_[1] : 1, 1) - 1); break;
-    case 'A': set_cursor(row_ - n, cursor_col()); break;
-    case 'B': set_cursor(row_ + n, cursor_col()); break;
-    case 'C': set_cursor(row_, cursor_col() + n); break;
-    case 'D': set_cursor(row_, cursor_col() - n); break;
+    case 'f':
+      set_cursor(n - 1, std::max(param_count_ > 1 ? params_[1] : 1, 1) - 1);
+      break;
+    case 'A':
+      set_cursor(row_ - n, cursor_col());
+      break;
+    case 'B':
+      set_cursor(row_ + n, cursor_col());
+      break;
+    case 'C':
+      set_cursor(row_, cursor_col() + n);
+      break;
+    case 'D':
+      set_cursor(row_, cursor_col() - n);
+      break;
     case 'J':
       if (p1 == 2) {
         clear();  // homes the cursor, as ANSI.SYS does and BBS art expects
@@ -100,12 +133,22 @@ void Screen::csi_dispatch(std::uint8_t final_byte) {
       }
       break;
     case 'K':
-      if (p1 == 0) clear_to_end_of_line();
-      if (p1 == 2) fill({0, row_, kScreenCols - 1, row_}, {' ', attr_});
+      if (p1 == 0) {
+        clear_to_end_of_line();
+      }
+      if (p1 == 2) {
+        fill({0, row_, kScreenCols - 1, row_}, {' ', attr_});
+      }
       break;
-    case 's': saved_row_ = row_; saved_col_ = cursor_col(); break;
-    case 'u': set_cursor(saved_row_, saved_col_); break;
-    default: break;
+    case 's':
+      saved_row_ = row_;
+      saved_col_ = cursor_col();
+      break;
+    case 'u':
+      set_cursor(saved_row_, saved_col_);
+      break;
+    default:
+      break;
   }
 }
 
@@ -127,7 +170,8 @@ void Screen::apply_sgr() {
     } else if (p == 25) {
       attr_ &= 0x7F;
     } else if (p == 7) {
-      attr_ = static_cast<std::uint8_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ >> 4) & 0x07));
+      attr_ =
+          static_cast<std::uint8_t>((attr_ & 0x88) | ((attr_ & 0x07) << 4) | ((attr_ >> 4) & 0x07));
     } else if (p >= 30 && p <= 37) {
       attr_ = static_cast<std::uint8_t>((attr_ & 0xF8) | kAnsiToDos[p - 30]);
     } else if (p == 39) {
@@ -150,7 +194,9 @@ void Screen::put_glyph(std::uint8_t ch) {
 }
 
 void Screen::line_feed() {
-  if (col_ >= kScreenCols) col_ = kScreenCols - 1;  // a line feed cancels the pending wrap
+  if (col_ >= kScreenCols) {
+    col_ = kScreenCols - 1;  // a line feed cancels the pending wrap
+  }
   if (row_ == kScreenRows - 1) {
     scroll_up();
   } else {
@@ -187,15 +233,23 @@ void Screen::fill(const Rect& rect, Cell value) {
   const int left = std::max(rect.left, 0), right = std::min(rect.right, kScreenCols - 1);
   const int top = std::max(rect.top, 0), bottom = std::min(rect.bottom, kScreenRows - 1);
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) cell(r, c) = value;
+    for (int c = left; c <= right; ++c) {
+      cell(r, c) = value;
+    }
   }
 }
 
 void Screen::put_text_at(int row, int col, std::string_view text, std::uint8_t attr) {
-  if (row < 0 || row >= kScreenRows) return;
+  if (row < 0 || row >= kScreenRows) {
+    return;
+  }
   for (const char c : text) {
-    if (col >= kScreenCols) break;
-    if (col >= 0) cell(row, col) = {static_cast<std::uint8_t>(c), attr};
+    if (col >= kScreenCols) {
+      break;
+    }
+    if (col >= 0) {
+      cell(row, col) = {static_cast<std::uint8_t>(c), attr};
+    }
     ++col;
   }
 }
@@ -204,7 +258,9 @@ std::vector<Cell> Screen::save(const Rect& rect) const {
   std::vector<Cell> saved;
   saved.reserve(static_cast<std::size_t>(rect.width() * rect.height()));
   for (int r = rect.top; r <= rect.bottom; ++r) {
-    for (int c = rect.left; c <= rect.right; ++c) saved.push_back(at(r, c));
+    for (int c = rect.left; c <= rect.right; ++c) {
+      saved.push_back(at(r, c));
+    }
   }
   return saved;
 }
@@ -212,7 +268,9 @@ std::vector<Cell> Screen::save(const Rect& rect) const {
 void Screen::restore(const Rect& rect, const std::vector<Cell>& saved) {
   std::size_t i = 0;
   for (int r = rect.top; r <= rect.bottom; ++r) {
-    for (int c = rect.left; c <= rect.right && i < saved.size(); ++c) cell(r, c) = saved[i++];
+    for (int c = rect.left; c <= rect.right && i < saved.size(); ++c) {
+      cell(r, c) = saved[i++];
+    }
   }
 }
 

@@ -1,8 +1,9 @@
-// The screen model: what the caller should see, as an 80x25 grid of CP437 cells with DOS attributes,
-// plus the cursor and the current attribute. Every od_* output call changes only this grid; the
-// renderer works out what to send. Rows and columns are 0-based here (the od_* layer converts once).
-// The cursor may stand one past the last column: the next glyph then wraps first, as xterm does.
-// Text runs through a small ANSI interpreter, so colour and cursor codes inside text act on the grid.
+// The screen model: what the caller should see, as an 80x25 grid of CP437 cells with DOS
+// attributes, plus the cursor and the current attribute. Every od_* output call changes only this
+// grid; the renderer works out what to send. Rows and columns are 0-based here (the od_* layer
+// converts once). The cursor may stand one past the last column: the next glyph then wraps first,
+// as xterm does. Text runs through a small ANSI interpreter, so colour and cursor codes inside text
+// act on the grid.
 #pragma once
 
 #include <array>
@@ -16,10 +17,18 @@ inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr std::uint8_t kDefaultAttr = 0x07;
 
-constexpr int foreground_of(std::uint8_t attr) { return attr & 0x07; }
-constexpr int background_of(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-constexpr bool is_bright(std::uint8_t attr) { return (attr & 0x08) != 0; }
-constexpr bool is_blink(std::uint8_t attr) { return (attr & 0x80) != 0; }
+constexpr int foreground_of(std::uint8_t attr) {
+  return attr & 0x07;
+}
+constexpr int background_of(std::uint8_t attr) {
+  return (attr >> 4) & 0x07;
+}
+constexpr bool is_bright(std::uint8_t attr) {
+  return (attr & 0x08) != 0;
+}
+constexpr bool is_blink(std::uint8_t attr) {
+  return (attr & 0x80) != 0;
+}
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -48,17 +57,17 @@ class Screen {
   std::uint8_t attr() const { return attr_; }
   void set_attr(std::uint8_t attr) { attr_ = attr; }
 
-  void write(std::string_view bytes);       // text with control characters and ANSI codes
-  void put_glyph(std::uint8_t ch);          // one cell at the cursor, wrapping and scrolling as needed
-  void set_cursor(int row, int col);        // clamped to the screen
-  void clear();                             // blanks in the current attribute, cursor home
+  void write(std::string_view bytes);  // text with control characters and ANSI codes
+  void put_glyph(std::uint8_t ch);     // one cell at the cursor, wrapping and scrolling as needed
+  void set_cursor(int row, int col);   // clamped to the screen
+  void clear();                        // blanks in the current attribute, cursor home
   void clear_to_end_of_line();
-  void fill(const Rect& rect, Cell cell);   // the part of rect on the screen
+  void fill(const Rect& rect, Cell cell);  // the part of rect on the screen
   void put_text_at(int row, int col, std::string_view text, std::uint8_t attr);  // no wrap, clipped
-  std::vector<Cell> save(const Rect& rect) const;         // rect must be on the screen
+  std::vector<Cell> save(const Rect& rect) const;  // rect must be on the screen
   void restore(const Rect& rect, const std::vector<Cell>& cells);
-  int take_scroll_count();                  // whole-screen scrolls since the last call
-  bool take_cleared();                      // whether the screen was cleared since the last call
+  int take_scroll_count();  // whole-screen scrolls since the last call
+  bool take_cleared();      // whether the screen was cleared since the last call
   std::uint64_t version() const { return version_; }  // changes whenever a cell may have changed
 
  private:

@@ -51,12 +51,16 @@ void install_signal_handlers() {
 }
 
 void close_at_exit() {
-  if (the_session != nullptr) the_session->close();
+  if (the_session != nullptr) {
+    the_session->close();
+  }
 }
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos) {
+    return {};
+  }
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
@@ -70,7 +74,9 @@ void ask_local_user_name(Session& s) {
     std::string typed;
     while (true) {
       const char ch = s.get_char(true);
-      if (ch == '\r') break;
+      if (ch == '\r') {
+        break;
+      }
       if (ch == 8 && !typed.empty()) {
         typed.pop_back();
         screen.write("\b \b");
@@ -110,7 +116,9 @@ bool Session::owns_window(const ODWindow* window) const {
 bool Session::release_window(ODWindow* window) {
   const auto it = std::find_if(windows_.begin(), windows_.end(),
                                [window](const auto& w) { return w.get() == window; });
-  if (it == windows_.end()) return false;
+  if (it == windows_.end()) {
+    return false;
+  }
   windows_.erase(it);
   return true;
 }
@@ -118,7 +126,9 @@ bool Session::release_window(ODWindow* window) {
 void Session::flush() {
   out_.clear();
   renderer_.flush(screen_, out_);
-  if (!out_.empty() && transport_->has_carrier()) transport_->write_all(out_);
+  if (!out_.empty() && transport_->has_carrier()) {
+    transport_->write_all(out_);
+  }
 }
 
 void Session::read_input() {
@@ -129,8 +139,12 @@ void Session::read_input() {
   const std::size_t before = decoder_.size();
   while (true) {
     const std::size_t n = transport_->read_some(buffer, sizeof buffer);
-    if (n == 0) break;
-    for (std::size_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+    if (n == 0) {
+      break;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      decoder_.feed(buffer[i]);
+    }
   }
   if (decoder_.size() != before) {
     last_key_ms_ = now;
@@ -139,7 +153,9 @@ void Session::read_input() {
 }
 
 void Session::service() {
-  if (poll_hook_) poll_hook_();
+  if (poll_hook_) {
+    poll_hook_();
+  }
   read_input();
   if (pending_signal != 0) {
     const int sig = pending_signal;
@@ -159,7 +175,9 @@ void Session::service() {
 }
 
 void Session::check_limits() {
-  if (is_ending_) return;
+  if (is_ending_) {
+    return;
+  }
   const std::int64_t now = now_ms();
   int minutes = od_control.user_timelimit;
   if (od_control.od_maxtime > 0 && (minutes <= 0 || od_control.od_maxtime < minutes)) {
@@ -180,7 +198,9 @@ void Session::check_limits() {
                   static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");
     screen_.put_text_at(kScreenRows - 1, 0, text, 0x4F);
   }
-  if (od_control.od_inactivity <= 0) return;
+  if (od_control.od_inactivity <= 0) {
+    return;
+  }
   const std::int64_t idle_ms = now - last_key_ms_;
   const std::int64_t limit_ms = static_cast<std::int64_t>(od_control.od_inactivity) * 1000;
   if (idle_ms >= limit_ms) {
@@ -198,8 +218,12 @@ void Session::check_limits() {
 
 std::int64_t Session::wait_bound_ms(std::int64_t remaining_ms) const {
   std::int64_t bound = kMaxWaitMs;
-  if (remaining_ms >= 0) bound = std::min(bound, remaining_ms);
-  if (decoder_.is_waiting_on_escape()) bound = std::min<std::int64_t>(bound, kEscTimeoutMs);
+  if (remaining_ms >= 0) {
+    bound = std::min(bound, remaining_ms);
+  }
+  if (decoder_.is_waiting_on_escape()) {
+    bound = std::min<std::int64_t>(bound, kEscTimeoutMs);
+  }
   return bound;
 }
 
@@ -213,7 +237,9 @@ Key Session::wait_key() {
   flush();
   while (true) {
     service();
-    if (auto key = decoder_.pop()) return *key;
+    if (auto key = decoder_.pop()) {
+      return *key;
+    }
     if (!transport_->has_carrier()) {
       end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
       return Key{KeyCode::Char, 0};  // only while exiting: there is nothing left to wait for
@@ -225,9 +251,15 @@ Key Session::wait_key() {
 char Session::get_char(bool wait) {
   while (true) {
     const std::optional<Key> key = wait ? std::optional<Key>(wait_key()) : poll_key();
-    if (!key) return 0;
-    if (key->code == KeyCode::Char) return key->ch;
-    if (!wait && decoder_.empty()) return 0;
+    if (!key) {
+      return 0;
+    }
+    if (key->code == KeyCode::Char) {
+      return key->ch;
+    }
+    if (!wait && decoder_.empty()) {
+      return 0;
+    }
   }
 }
 
@@ -241,7 +273,9 @@ void Session::sleep_ms(std::int64_t ms) {
   }
   while (true) {
     const std::int64_t remaining = deadline - now_ms();
-    if (remaining <= 0) break;
+    if (remaining <= 0) {
+      break;
+    }
     if (!transport_->has_carrier()) {
       end(kErrorlevelCarrierLost, ODEndReason::CarrierLost);
       break;  // only while exiting: nothing left to wait for
@@ -257,7 +291,9 @@ void Session::clear_keys() {
 }
 
 void Session::end(int errorlevel, ODEndReason reason) {
-  if (is_ending_) return;
+  if (is_ending_) {
+    return;
+  }
   is_ending_ = true;
   char line[128];
   std::snprintf(line, sizeof line, "Session ends for %s, errorlevel %d (%s)", od_control.user_name,
@@ -268,19 +304,28 @@ void Session::end(int errorlevel, ODEndReason reason) {
                 : reason == ODEndReason::Inactivity  ? "inactivity"
                                                      : "signal");
   log_line(line);
-  if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
+  if (od_control.od_before_exit != nullptr) {
+    od_control.od_before_exit();
+  }
   finish_exit();
-  if (unwind_on_exit_) throw SessionEnded{errorlevel, reason};
+  if (unwind_on_exit_) {
+    throw SessionEnded{errorlevel, reason};
+  }
   std::exit(errorlevel);
 }
 
 void Session::close() {
-  if (is_ending_) return;
+  if (is_ending_) {
+    return;
+  }
   is_ending_ = true;
   char line[128];
-  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel 0 (normal)", od_control.user_name);
+  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel 0 (normal)",
+                od_control.user_name);
   log_line(line);
-  if (od_control.od_before_exit != nullptr) od_control.od_before_exit();
+  if (od_control.od_before_exit != nullptr) {
+    od_control.od_before_exit();
+  }
   finish_exit();
 }
 
@@ -301,13 +346,21 @@ void Session::reopen() {
   has_ended_ = false;
 }
 
-Session* current_session() { return the_session; }
-void set_current_session(Session* session) { the_session = session; }
+Session* current_session() {
+  return the_session;
+}
+void set_current_session(Session* session) {
+  the_session = session;
+}
 
 void Session::complete_opening() {
-  if (is_opened_) return;
+  if (is_opened_) {
+    return;
+  }
   is_opened_ = true;
-  if (od_control.od_config_file != nullptr) od_control.od_config_file();
+  if (od_control.od_config_file != nullptr) {
+    od_control.od_config_file();
+  }
 }
 
 Session& session() {
@@ -317,7 +370,9 @@ Session& session() {
     }
     return *startup_session;
   }
-  if (the_session == nullptr) open_default_session();
+  if (the_session == nullptr) {
+    open_default_session();
+  }
   the_session->complete_opening();
   return *the_session;
 }
@@ -325,7 +380,9 @@ Session& session() {
 void exit_program(int errorlevel) {
   // With no session there is nothing to close (e.g. the configuration file could not be read).
   if (the_session == nullptr) {
-    if (startup_session != nullptr) startup_session->flush();
+    if (startup_session != nullptr) {
+      startup_session->flush();
+    }
     std::exit(errorlevel);
   }
   the_session->end(errorlevel, ODEndReason::Normal);
@@ -333,30 +390,43 @@ void exit_program(int errorlevel) {
 
 Charset choose_charset(const Transport& transport) {
   switch (od_control.od_charset) {
-    case ODCharset::Cp437: return Charset::Cp437;
-    case ODCharset::Utf8: return Charset::Utf8;
-    case ODCharset::Auto: break;
+    case ODCharset::Cp437:
+      return Charset::Cp437;
+    case ODCharset::Utf8:
+      return Charset::Utf8;
+    case ODCharset::Auto:
+      break;
   }
-  if (transport.is_local_console() && transport.is_utf8_console()) return Charset::Utf8;
+  if (transport.is_local_console() && transport.is_utf8_console()) {
+    return Charset::Utf8;
+  }
   return Charset::Cp437;
 }
 
 int choose_screen_rows(const Transport& transport) {
   constexpr int kFewestRows = 20;  // fewer cannot show the game's screens: the number is a mistake
-  const int told = transport.screen_rows() > 0 ? transport.screen_rows() : od_control.user_screen_length;
-  if (told < kFewestRows) return kScreenRows;
+  const int told =
+      transport.screen_rows() > 0 ? transport.screen_rows() : od_control.user_screen_length;
+  if (told < kFewestRows) {
+    return kScreenRows;
+  }
   return std::min(told, kScreenRows);
 }
 
 void open_default_session() {
-  if (the_session != nullptr || is_opening) return;
+  if (the_session != nullptr || is_opening) {
+    return;
+  }
   is_opening = true;
   install_signal_handlers();
-  if (od_control.od_config_file != nullptr) od_control.od_config_file();
+  if (od_control.od_config_file != nullptr) {
+    od_control.od_config_file();
+  }
   std::unique_ptr<Transport> line = open_caller_line();
   const Charset charset = choose_charset(*line);
   const bool is_local = line->is_local_console();
-  auto* opened = new Session(std::move(line), active_clock(), false);  // lives until the process ends
+  auto* opened =
+      new Session(std::move(line), active_clock(), false);  // lives until the process ends
   opened->renderer().set_charset(charset);
   opened->renderer().set_rows(choose_screen_rows(opened->transport()));
   opened->decoder().set_utf8_input(charset == Charset::Utf8);
@@ -370,20 +440,30 @@ void open_default_session() {
   }
   if (od_control.od_door_dir[0] != 0) {
     char here[4096];
-    if (getcwd(here, sizeof here) != nullptr) start_dir = here;
-    if (chdir(od_control.od_door_dir) != 0) log_line("Cannot change to the door directory");
+    if (getcwd(here, sizeof here) != nullptr) {
+      start_dir = here;
+    }
+    if (chdir(od_control.od_door_dir) != 0) {
+      log_line("Cannot change to the door directory");
+    }
   }
-  if (is_local && od_control.user_name[0] == 0) ask_local_user_name(*opened);
+  if (is_local && od_control.user_name[0] == 0) {
+    ask_local_user_name(*opened);
+  }
   char line_text[96];
   std::snprintf(line_text, sizeof line_text, "Session opens for %s", od_control.user_name);
   log_line(line_text);
 }
 
 void log_line(const char* text) {
-  if (od_control.od_logfile_disable || text == nullptr) return;
+  if (od_control.od_logfile_disable || text == nullptr) {
+    return;
+  }
   const char* name = od_control.od_logfile_name[0] != 0 ? od_control.od_logfile_name : "door.log";
   std::FILE* file = std::fopen(name, "a");
-  if (file == nullptr) return;
+  if (file == nullptr) {
+    return;
+  }
   char stamp[32];
   format_local(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", calendar_now_s());
   std::fprintf(file, "%s node %d: %s\n", stamp, od_control.od_node, text);

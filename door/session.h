@@ -1,9 +1,9 @@
 // One door session: it owns the screen model, the renderer, the key decoder, the caller's line and
 // the clock, and it is the only way out of the program. The od_* calls forward to the current
-// session, which the first call opens (configuration file, then the line; see open_default_session).
-// Exit processing runs od_control.od_before_exit exactly once, flushes, restores the terminal and
-// then ends the process - or, for a session built with unwind_on_exit, throws SessionEnded so that a
-// test gets control back.
+// session, which the first call opens (configuration file, then the line; see
+// open_default_session). Exit processing runs od_control.od_before_exit exactly once, flushes,
+// restores the terminal and then ends the process - or, for a session built with unwind_on_exit,
+// throws SessionEnded so that a test gets control back.
 #pragma once
 
 #include <cstdint>
@@ -50,18 +50,18 @@ class Session {
   KeyDecoder& decoder() { return decoder_; }
   std::int64_t now_ms() const { return clock_.monotonic_now_ms(); }
 
-  void flush();                              // sends the screen's changes to the caller now
-  void service();                            // od_kernel: input, carrier, signals, time limits
-  std::optional<Key> poll_key();             // flushes and services; a waiting key, if any
-  Key wait_key();                            // flushes and waits for a key while servicing
-  char get_char(bool wait);                  // od_get_key: characters only, extended keys skipped
-  void sleep_ms(std::int64_t ms);            // flushes, then waits ms while servicing
-  void clear_keys();                         // drops everything typed ahead
+  void flush();                    // sends the screen's changes to the caller now
+  void service();                  // od_kernel: input, carrier, signals, time limits
+  std::optional<Key> poll_key();   // flushes and services; a waiting key, if any
+  Key wait_key();                  // flushes and waits for a key while servicing
+  char get_char(bool wait);        // od_get_key: characters only, extended keys skipped
+  void sleep_ms(std::int64_t ms);  // flushes, then waits ms while servicing
+  void clear_keys();               // drops everything typed ahead
   void end(int errorlevel, ODEndReason reason);  // the exit path; returns at once while it runs
-  void close();                              // main's normal return: before_exit, restore, no exit
+  void close();  // main's normal return: before_exit, restore, no exit
   bool is_ending() const { return is_ending_; }
   bool has_ended() const { return has_ended_; }
-  void reopen();                             // tests: an ended session may be run again
+  void reopen();  // tests: an ended session may be run again
   // A session built by a test opens on the first od_* call, as a real one would: that is when
   // od_control.od_config_file runs.
   void defer_opening() { is_opened_ = false; }
@@ -70,7 +70,7 @@ class Session {
   // Open windows belong to the session until removed, so one left open is freed with it.
   ODWindow* adopt_window(std::unique_ptr<ODWindow> window);
   bool owns_window(const ODWindow* window) const;  // an open window of this session
-  bool release_window(ODWindow* window);      // false when it is not an open window of this session
+  bool release_window(ODWindow* window);  // false when it is not an open window of this session
 
  private:
   void read_input();
@@ -98,10 +98,10 @@ class Session {
 };
 
 Session* current_session();
-void set_current_session(Session* session);   // the session od_* calls use; tests install theirs
-Session& session();                           // the current session, opening the default one first
-void open_default_session();                  // configuration file, caller's line, local login
-void exit_program(int errorlevel);            // od_exit: through the session, or directly if none
+void set_current_session(Session* session);  // the session od_* calls use; tests install theirs
+Session& session();                          // the current session, opening the default one first
+void open_default_session();                 // configuration file, caller's line, local login
+void exit_program(int errorlevel);           // od_exit: through the session, or directly if none
 
 // Where the caller's line is chosen: local when od_force_local is set, else from the BBS's drop
 // file, which also fills od_control's caller fields. Returns the transport for that line.

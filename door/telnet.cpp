@@ -8,8 +8,12 @@ namespace {
 
 using namespace telnet;
 
-bool we_support(std::uint8_t code) { return code == kEcho || code == kSga || code == kBinary; }
-bool he_may(std::uint8_t code) { return code == kSga || code == kBinary || code == kNaws; }
+bool we_support(std::uint8_t code) {
+  return code == kEcho || code == kSga || code == kBinary;
+}
+bool he_may(std::uint8_t code) {
+  return code == kSga || code == kBinary || code == kNaws;
+}
 
 void send(std::string& replies, std::uint8_t command, std::uint8_t code) {
   replies += static_cast<char>(kIac);
@@ -43,7 +47,9 @@ void TelnetFilter::feed(std::string_view in, std::string& data, std::string& rep
           data_byte(byte, data);
         }
         break;
-      case State::Iac: iac_byte(byte, data); break;
+      case State::Iac:
+        iac_byte(byte, data);
+        break;
       case State::Option:
         option(command_, byte, replies);
         state_ = State::Data;
@@ -84,7 +90,9 @@ void TelnetFilter::data_byte(std::uint8_t byte, std::string& data) {
 void TelnetFilter::iac_byte(std::uint8_t byte, std::string& data) {
   state_ = State::Data;
   switch (byte) {
-    case kIac: data_byte(byte, data); break;
+    case kIac:
+      data_byte(byte, data);
+      break;
     case kWill:
     case kWont:
     case kDo:
@@ -96,7 +104,8 @@ void TelnetFilter::iac_byte(std::uint8_t byte, std::string& data) {
       sub_.clear();
       state_ = State::Sub;
       break;
-    default: break;  // NOP, AYT, IP, BRK, GA, a stray SE ...: never keys
+    default:
+      break;  // NOP, AYT, IP, BRK, GA, a stray SE ...: never keys
   }
 }
 

@@ -1,7 +1,8 @@
 // TelnetFilter: the telnet layer of a raw telnet socket, as an explicit state machine kept across
 // reads (a command may be split between two of them). It passes the caller's data bytes on, answers
 // option requests (we echo and suppress go-ahead; we accept binary both ways and the window size),
-// reads NAWS, and turns CR LF, CR NUL, a lone CR or a lone LF into one CR. On output 0xFF is doubled.
+// reads NAWS, and turns CR LF, CR NUL, a lone CR or a lone LF into one CR. On output 0xFF is
+// doubled.
 #pragma once
 
 #include <array>
@@ -12,8 +13,8 @@
 namespace door {
 
 namespace telnet {
-inline constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
-                              kSe = 240;
+inline constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
+                              kSb = 250, kSe = 240;
 inline constexpr std::uint8_t kBinary = 0, kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
 }  // namespace telnet
 

@@ -8,10 +8,18 @@
 namespace door {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Accumulates the digits at text[pos...] into a saturating value; pos ends after the digits.
 std::int64_t read_digits(std::string_view text, std::size_t& pos, std::int64_t limit) {
@@ -58,9 +66,9 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
 }
 
 bool istarts_with(std::string_view text, std::string_view prefix) {
@@ -104,10 +112,9 @@ std::vector<std::int64_t> time_parts(std::string_view text, std::size_t max_part
   std::size_t start = 0;
   while (parts.size() < max_parts) {
     const std::size_t end = text.find_first_of(":.,", start);
-    parts.push_back(first_digits(text.substr(start, end == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : end - start),
-                                 std::numeric_limits<std::int32_t>::max()));
+    parts.push_back(first_digits(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
+        std::numeric_limits<std::int32_t>::max()));
     if (end == std::string_view::npos) {
       break;
     }

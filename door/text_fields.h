@@ -1,6 +1,6 @@
-// Small readers for the plain-text settings and drop files a BBS hands over: lines in any of the three
-// line-ending styles, blanks trimmed, numbers taken from the leading digits, names put in name case.
-// All of them are pure and never read outside the text they are given.
+// Small readers for the plain-text settings and drop files a BBS hands over: lines in any of the
+// three line-ending styles, blanks trimmed, numbers taken from the leading digits, names put in
+// name case. All of them are pure and never read outside the text they are given.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,16 @@ namespace door {
 // Ctrl-Z (end-of-file mark of DOS editors) and what follows it are dropped.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-std::string_view trim_blanks(std::string_view text);         // blanks and tabs cut at both ends
-bool iequals(std::string_view a, std::string_view b);        // ASCII letters compared without case
+std::string_view trim_blanks(std::string_view text);   // blanks and tabs cut at both ends
+bool iequals(std::string_view a, std::string_view b);  // ASCII letters compared without case
 bool istarts_with(std::string_view text, std::string_view prefix);
 
 // The first run of decimal digits anywhere in text (a minus sign before it is skipped); 0 without
 // digits. Saturates at limit instead of wrapping.
 std::int64_t first_digits(std::string_view text, std::int64_t limit);
 
-// A signed integer at the start of text after blanks ("  -12", "2225.78" gives 2225, "+5"); what follows
-// the digits is ignored. No digits there gives nothing. Saturates at the int64 range.
+// A signed integer at the start of text after blanks ("  -12", "2225.78" gives 2225, "+5"); what
+// follows the digits is ignored. No digits there gives nothing. Saturates at the int64 range.
 std::optional<std::int64_t> leading_integer(std::string_view text);
 
 // Yes when the first non-blank character is 1, Y, T or G, in either case.
@@ -34,8 +34,8 @@ bool is_yes(std::string_view text);
 // Up to max_parts numbers separated by ':', '.' or ',' ("1:30" -> {1, 30}, "90" -> {90}).
 std::vector<std::int64_t> time_parts(std::string_view text, std::size_t max_parts);
 
-// Lower case except the first letter and each letter after a blank, tab, comma, hyphen or full stop.
-// Bytes outside ASCII are left as they are.
+// Lower case except the first letter and each letter after a blank, tab, comma, hyphen or full
+// stop. Bytes outside ASCII are left as they are.
 std::string name_case(std::string_view text);
 
 // Copies text into a zero-terminated field of size bytes, cut to fit.

@@ -1,8 +1,8 @@
 // A Transport is the caller's line: the local console, the BBS's standard input and output, an
 // inherited socket or a serial line, or a scripted caller in tests. The session owns exactly one.
-// Reads never block; waiting is done in wait_input, which is where the program really sleeps (poll),
-// so input wakes it at once. Every write is checked: when the line is gone, has_carrier() turns false
-// and the session ends itself the way od_exit does.
+// Reads never block; waiting is done in wait_input, which is where the program really sleeps
+// (poll), so input wakes it at once. Every write is checked: when the line is gone, has_carrier()
+// turns false and the session ends itself the way od_exit does.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,8 @@ class Transport {
   virtual bool wait_input(std::int64_t timeout_ms) = 0;
   // Reads up to size bytes that are already there; 0 when none. EOF or an error drops the carrier.
   virtual std::size_t read_some(std::uint8_t* buffer, std::size_t size) = 0;
-  // Sends all the bytes (waiting for the line if it is slow); false, and carrier dropped, on failure.
+  // Sends all the bytes (waiting for the line if it is slow); false, and carrier dropped, on
+  // failure.
   virtual bool write_all(std::string_view bytes) = 0;
   virtual bool has_carrier() const = 0;
   // Puts the terminal or line back as it was found. Called on every way out; safe to call twice.

@@ -7,7 +7,9 @@
 namespace door {
 
 void ScriptedTransport::add_input(std::int64_t at_ms, std::string_view bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty()) {
+    return;
+  }
   Event event{std::max(at_ms, clock_.monotonic_now_ms()), std::string(bytes)};
   const auto pos = std::upper_bound(events_.begin(), events_.end(), event.at_ms,
                                     [](std::int64_t t, const Event& e) { return t < e.at_ms; });
@@ -18,13 +20,19 @@ bool ScriptedTransport::is_readable() const {
   return !events_.empty() && events_.front().at_ms <= clock_.monotonic_now_ms();
 }
 
-bool ScriptedTransport::has_carrier() const { return clock_.monotonic_now_ms() < hang_up_ms_; }
+bool ScriptedTransport::has_carrier() const {
+  return clock_.monotonic_now_ms() < hang_up_ms_;
+}
 
 bool ScriptedTransport::wait_input(std::int64_t timeout_ms) {
   const std::int64_t now = clock_.monotonic_now_ms();
-  if (is_readable() || !has_carrier()) return true;
+  if (is_readable() || !has_carrier()) {
+    return true;
+  }
   std::int64_t until = timeout_ms < 0 ? std::numeric_limits<std::int64_t>::max() : now + timeout_ms;
-  if (!events_.empty()) until = std::min(until, events_.front().at_ms);
+  if (!events_.empty()) {
+    until = std::min(until, events_.front().at_ms);
+  }
   until = std::min(until, hang_up_ms_);
   const std::int64_t idle_end = last_delivery_ms_ + idle_limit_ms_;
   if (events_.empty() && until >= idle_end) {
@@ -45,14 +53,20 @@ std::size_t ScriptedTransport::read_some(std::uint8_t* buffer, std::size_t size)
     std::memcpy(buffer + n, event.bytes.data(), take);
     n += take;
     event.bytes.erase(0, take);
-    if (event.bytes.empty()) events_.erase(events_.begin());
+    if (event.bytes.empty()) {
+      events_.erase(events_.begin());
+    }
   }
-  if (n > 0) last_delivery_ms_ = clock_.monotonic_now_ms();
+  if (n > 0) {
+    last_delivery_ms_ = clock_.monotonic_now_ms();
+  }
   return n;
 }
 
 bool ScriptedTransport::write_all(std::string_view bytes) {
-  if (!has_carrier()) return false;
+  if (!has_carrier()) {
+    return false;
+  }
   wire_.append(bytes);
   return true;
 }

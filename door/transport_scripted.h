@@ -1,6 +1,6 @@
 // A scripted caller for tests: bytes become readable at given virtual times, everything written is
-// kept as the wire, and the line can drop at a given time. Waiting advances the virtual clock to the
-// next scripted event (or by the whole timeout) instead of sleeping.
+// kept as the wire, and the line can drop at a given time. Waiting advances the virtual clock to
+// the next scripted event (or by the whole timeout) instead of sleeping.
 #pragma once
 
 #include <cstdint>

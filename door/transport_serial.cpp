@@ -13,7 +13,7 @@ std::unique_ptr<Transport> make_serial_line(int fd, std::int32_t locked_bps) {
   auto line = std::make_unique<FdLine>(fd, fd, true);
   struct termios settings {};
   if (locked_bps > 0 && tcgetattr(fd, &settings) == 0) {
-    const speed_t speed = locked_bps >= 115200 ? B115200
+    const speed_t speed = locked_bps >= 115200  ? B115200
                           : locked_bps >= 57600 ? B57600
                           : locked_bps >= 38400 ? B38400
                           : locked_bps >= 19200 ? B19200

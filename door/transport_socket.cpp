@@ -1,7 +1,7 @@
-// The caller on an inherited TCP socket (DOOR32.SYS comm type 2). Sends and receives never block and
-// never raise SIGPIPE. With telnet on, input goes through the TelnetFilter (answers are sent at once)
-// and 0xFF is doubled on output; with it off (a BBS that hands over an already clean socket) bytes
-// pass unchanged.
+// The caller on an inherited TCP socket (DOOR32.SYS comm type 2). Sends and receives never block
+// and never raise SIGPIPE. With telnet on, input goes through the TelnetFilter (answers are sent at
+// once) and 0xFF is doubled on output; with it off (a BBS that hands over an already clean socket)
+// bytes pass unchanged.
 #include <sys/socket.h>
 
 #include <memory>

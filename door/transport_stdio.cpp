@@ -70,26 +70,39 @@ FdLine::FdLine(int in_fd, int out_fd, bool make_raw_mode) : in_fd_(in_fd), out_f
   }
 }
 
-FdLine::~FdLine() { restore_raw_terminal(); }
+FdLine::~FdLine() {
+  restore_raw_terminal();
+}
 
-void FdLine::restore() { restore_raw_terminal(); }
+void FdLine::restore() {
+  restore_raw_terminal();
+}
 
 bool FdLine::wait_input(std::int64_t timeout_ms) {
   if (!has_carrier_ || !pending_.empty()) {
     return true;
   }
-  struct pollfd fd {in_fd_, POLLIN, 0};
-  const int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30));
+  struct pollfd fd {
+    in_fd_, POLLIN, 0
+  };
+  const int timeout =
+      timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30));
   // POLLHUP and POLLERR count as input: the read that follows sees the end of the line.
   return poll(&fd, 1, timeout) > 0;  // a signal (EINTR) returns too, so the session sees it at once
 }
 
-ssize_t FdLine::read_fd(std::uint8_t* buffer, std::size_t size) { return ::read(in_fd_, buffer, size); }
+ssize_t FdLine::read_fd(std::uint8_t* buffer, std::size_t size) {
+  return ::read(in_fd_, buffer, size);
+}
 
-ssize_t FdLine::write_fd(const char* bytes, std::size_t size) { return ::write(out_fd_, bytes, size); }
+ssize_t FdLine::write_fd(const char* bytes, std::size_t size) {
+  return ::write(out_fd_, bytes, size);
+}
 
 void FdLine::fill_pending() {
-  struct pollfd fd {in_fd_, POLLIN, 0};
+  struct pollfd fd {
+    in_fd_, POLLIN, 0
+  };
   if (poll(&fd, 1, 0) <= 0) {
     return;
   }
@@ -134,7 +147,9 @@ bool FdLine::send_wire(std::string_view wire) {
       if (elapsed_ms(stalled_since) >= kWriteStallMs) {
         has_carrier_ = false;
       } else {
-        struct pollfd fd {out_fd_, POLLOUT, 0};
+        struct pollfd fd {
+          out_fd_, POLLOUT, 0
+        };
         poll(&fd, 1, 1000);
       }
     } else {
@@ -144,7 +159,9 @@ bool FdLine::send_wire(std::string_view wire) {
   return has_carrier_;
 }
 
-void restore_line_after_signal() { restore_raw_terminal(); }
+void restore_line_after_signal() {
+  restore_raw_terminal();
+}
 
 std::unique_ptr<Transport> make_stdio_line() {
   return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);

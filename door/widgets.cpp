@@ -22,13 +22,18 @@ Rect rect_from_api(int left, int top, int right, int bottom) {
   return {left - 1, top - 1, right - 1, bottom - 1};
 }
 
-bool is_frameable(const Rect& r) { return r.is_on_screen() && r.width() >= 2 && r.height() >= 2; }
+bool is_frameable(const Rect& r) {
+  return r.is_on_screen() && r.width() >= 2 && r.height() >= 2;
+}
 
 // Keeps the cursor and attribute of the program across a widget's drawing.
 class CursorKeeper {
  public:
   explicit CursorKeeper(Screen& screen)
-      : screen_(screen), row_(screen.cursor_row()), col_(screen.cursor_col()), attr_(screen.attr()) {}
+      : screen_(screen),
+        row_(screen.cursor_row()),
+        col_(screen.cursor_col()),
+        attr_(screen.attr()) {}
   ~CursorKeeper() {
     screen_.set_cursor(row_, col_);
     screen_.set_attr(attr_);
@@ -56,7 +61,9 @@ void draw_frame(Screen& screen, const Rect& r, std::uint8_t border, std::uint8_t
 
 // The title sits centred in the top border as given (callers bring their own blanks around it).
 void draw_title(Screen& screen, const Rect& r, const char* title, std::uint8_t attr) {
-  if (title == nullptr || *title == 0 || r.width() < 3) return;
+  if (title == nullptr || *title == 0 || r.width() < 3) {
+    return;
+  }
   std::string text(title);
   text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(r.width() - 2)));
   const int start = r.left + (r.width() - static_cast<int>(text.size())) / 2;
@@ -67,7 +74,9 @@ void draw_title(Screen& screen, const Rect& r, const char* title, std::uint8_t a
 
 void draw_box(Session& s, int left, int top, int right, int bottom) {
   const Rect r = rect_from_api(left, top, right, bottom);
-  if (!is_frameable(r)) return;
+  if (!is_frameable(r)) {
+    return;
+  }
   Screen& screen = s.screen();
   CursorKeeper keep(screen);
   draw_frame(screen, r, screen.attr(), screen.attr());
@@ -76,7 +85,9 @@ void draw_box(Session& s, int left, int top, int right, int bottom) {
 ODWindow* window_create(Session& s, int left, int top, int right, int bottom, const char* title,
                         std::uint8_t border_col, std::uint8_t title_col, std::uint8_t inside_col) {
   const Rect r = rect_from_api(left, top, right, bottom);
-  if (!is_frameable(r) || !(od_control.user_ansi || od_control.user_avatar)) return nullptr;
+  if (!is_frameable(r) || !(od_control.user_ansi || od_control.user_avatar)) {
+    return nullptr;
+  }
   Screen& screen = s.screen();
   CursorKeeper keep(screen);
   ODWindow* window = s.adopt_window(std::make_unique<ODWindow>(ODWindow{r, screen.save(r)}));
@@ -86,19 +97,26 @@ ODWindow* window_create(Session& s, int left, int top, int right, int bottom, co
 }
 
 bool window_remove(Session& s, ODWindow* window) {
-  if (window == nullptr || !s.owns_window(window)) return false;  // a stale or foreign handle
+  if (window == nullptr || !s.owns_window(window)) {
+    return false;  // a stale or foreign handle
+  }
   s.screen().restore(window->rect, window->saved);
   s.release_window(window);
   return true;
 }
 
 char get_answer(Session& s, const char* choices) {
-  if (choices == nullptr || *choices == 0) return 0;
+  if (choices == nullptr || *choices == 0) {
+    return 0;
+  }
   while (true) {
     const char ch = s.get_char(true);
-    if (ch == 0 && !s.transport().has_carrier()) return choices[0];  // only while exiting
+    if (ch == 0 && !s.transport().has_carrier()) {
+      return choices[0];  // only while exiting
+    }
     for (const char* c = choices; *c != 0; ++c) {
-      if (std::toupper(static_cast<unsigned char>(*c)) == std::toupper(static_cast<unsigned char>(ch))) {
+      if (std::toupper(static_cast<unsigned char>(*c)) ==
+          std::toupper(static_cast<unsigned char>(ch))) {
         return *c;
       }
     }
@@ -106,13 +124,19 @@ char get_answer(Session& s, const char* choices) {
 }
 
 bool send_file(Session& s, const char* name) {
-  if (name == nullptr || *name == 0) return false;
+  if (name == nullptr || *name == 0) {
+    return false;
+  }
   // RIP and AVATAR files are never chosen: the screen model shows ANSI and plain text only.
   std::vector<std::string> candidates;
   const char* base = std::strrchr(name, '/');
-  if (std::strchr(base != nullptr ? base : name, '.') != nullptr) candidates.push_back(name);
+  if (std::strchr(base != nullptr ? base : name, '.') != nullptr) {
+    candidates.push_back(name);
+  }
   std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
   if (od_control.user_ansi) {
     candidates.push_back(std::string(name) + ".ANS");
     candidates.push_back(lower + ".ans");
@@ -121,16 +145,22 @@ bool send_file(Session& s, const char* name) {
   candidates.push_back(lower + ".asc");
   for (const std::string& path : candidates) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) continue;
+    if (file == nullptr) {
+      continue;
+    }
     std::string bytes(kMaxFileBytes, '\0');
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
-    if (const auto eof = bytes.find('\x1a'); eof != std::string::npos) bytes.resize(eof);  // SAUCE
+    if (const auto eof = bytes.find('\x1a'); eof != std::string::npos) {
+      bytes.resize(eof);  // SAUCE
+    }
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       // Files written on Unix end their lines with LF alone; the screen wants CR LF.
-      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) text.push_back('\r');
+      if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) {
+        text.push_back('\r');
+      }
       text.push_back(bytes[i]);
     }
     s.screen().write(text);

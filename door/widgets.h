@@ -1,6 +1,6 @@
-// The kit's interactive pieces, drawn on the screen model: boxes, windows that save and restore what
-// lies under them, the answer prompt, the pop-up menu, the field editor and text files. Coordinates
-// come as the od_* calls take them (from 1); each function converts once.
+// The kit's interactive pieces, drawn on the screen model: boxes, windows that save and restore
+// what lies under them, the answer prompt, the pop-up menu, the field editor and text files.
+// Coordinates come as the od_* calls take them (from 1); each function converts once.
 #pragma once
 
 #include <cstdint>

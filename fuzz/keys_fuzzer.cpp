@@ -17,10 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   decoder.elapse(door::kEscTimeoutMs);
-  if (decoder.is_waiting_on_escape()) std::abort();
+  if (decoder.is_waiting_on_escape()) {
+    std::abort();
+  }
   while (auto key = decoder.pop()) {
-    if (key->code > door::KeyCode::ShiftTab) std::abort();
-    if (key->code != door::KeyCode::Char && key->ch != 0) std::abort();
+    if (key->code > door::KeyCode::ShiftTab) {
+      std::abort();
+    }
+    if (key->code != door::KeyCode::Char && key->ch != 0) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -56,11 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t keys = 0;
   for (std::size_t i = 0; i < split_data.size(); ++i) {
     decoder.feed(static_cast<std::uint8_t>(split_data[i]));
-    if (i % 7 == 6) decoder.elapse(data[0] % 3 * 60);
-    while (decoder.pop()) ++keys;
+    if (i % 7 == 6) {
+      decoder.elapse(data[0] % 3 * 60);
+    }
+    while (decoder.pop()) {
+      ++keys;
+    }
   }
   decoder.elapse(door::kEscTimeoutMs);
-  while (decoder.pop()) ++keys;
+  while (decoder.pop()) {
+    ++keys;
+  }
   if (keys > split_data.size() || decoder.is_waiting_on_escape()) {
     std::abort();
   }

@@ -1,6 +1,6 @@
-// The bank: an automated teller that lends within the day's credit line (DayDat.AvailableCredit, $200
-// on a new day). A loan raises both cash and debt; nothing is repaid here. The amount is read with the
-// clock running, so post time ends a visit; one visit grants at most one loan.
+// The bank: an automated teller that lends within the day's credit line (DayDat.AvailableCredit,
+// $200 on a new day). A loan raises both cash and debt; nothing is repaid here. The amount is read
+// with the clock running, so post time ends a visit; one visit grants at most one loan.
 #include "bank.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
-// Bet entry inside the betting window: the base amount, the type of bet offered in this race, single,
-// wheel or box, and the horses. Every step keeps the post-time clock running and ends at post time;
-// a step that returns 1 drops the bet in progress. Fields accept only their own characters; numbers
-// out of range select nothing.
+// Bet entry inside the betting window: the base amount, the type of bet offered in this race,
+// single, wheel or box, and the horses. Every step keeps the post-time clock running and ends at
+// post time; a step that returns 1 drops the bet in progress. Fields accept only their own
+// characters; numbers out of range select nothing.
 #include "bet_entry.h"
 
 #include <cctype>
@@ -22,11 +22,17 @@ constexpr char kSeparators[] = ", -/&.";
 constexpr std::uint8_t kSingleWidth = 2;
 constexpr std::uint8_t kListWidth = 26;
 
-bool post_time() { return DayDat.ToPostTime <= 0; }
+bool post_time() {
+  return DayDat.ToPostTime <= 0;
+}
 
-std::uint8_t race_open() { return DayDat.RacesCompleted > 2 ? 2 : DayDat.RacesCompleted; }
+std::uint8_t race_open() {
+  return DayDat.RacesCompleted > 2 ? 2 : DayDat.RacesCompleted;
+}
 
-bool offered(int kind) { return BetTypeFactor[race_open()][kind] != 0; }
+bool offered(int kind) {
+  return BetTypeFactor[race_open()][kind] != 0;
+}
 
 void blank_rows(int first, int last) {
   for (int row = first; row <= last; ++row) {
@@ -55,7 +61,9 @@ int number_in(const char* text) {
 }
 
 // The key of the next clock-running pass, in upper case (0 when none).
-int next_key() { return std::toupper(static_cast<unsigned char>(clock_running_pass(1))); }
+int next_key() {
+  return std::toupper(static_cast<unsigned char>(clock_running_pass(1)));
+}
 
 // Reads one horse field at row; returns how many horses it marked.
 std::uint8_t read_horses(int row, const HorseField& rule, std::uint8_t* marks) {
@@ -245,9 +253,12 @@ char GetTypeOfBet() {
     od_set_cursor(9, 19);
     od_printf("[C]ancel this Bet  [H]elp");
     // Keys of kinds not offered in this race do nothing.
-    static const struct { int key; std::uint8_t type; int kind; } kChoices[] = {
-        {'W', 0, 0}, {'P', 1, 1}, {'S', 2, 2}, {'A', 3, 0},
-        {'Q', 4, 3}, {'E', 5, 4}, {'T', 7, 5}, {'D', 8, 6}};
+    static const struct {
+      int key;
+      std::uint8_t type;
+      int kind;
+    } kChoices[] = {{'W', 0, 0}, {'P', 1, 1}, {'S', 2, 2}, {'A', 3, 0},
+                    {'Q', 4, 3}, {'E', 5, 4}, {'T', 7, 5}, {'D', 8, 6}};
     bool chosen = false;
     while (!chosen && !post_time()) {
       const int key = next_key();

@@ -1,32 +1,36 @@
 // The betting menu at the foot of the race screen, the line in front of the betting window and the
 // window itself, where bets are entered one after another. The line is measured on the post-time
-// clock, so a faster clock moves it faster too. Every loop keeps the clock and the crowd running and
-// ends at post time; a bet is charged and stored only once it is confirmed.
+// clock, so a faster clock moves it faster too. Every loop keeps the clock and the crowd running
+// and ends at post time; a bet is charged and stored only once it is confirmed.
 #include "betting_menu.h"
 
 #include <cctype>
 
 #include "bet_entry.h"
 #include "clock_input.h"
+#include "day.h"
 #include "door.h"
 #include "help.h"
 #include "play_loop.h"
 #include "r250.h"
 #include "record_files.h"
-#include "day.h"
 #include "state.h"
 #include "tickets.h"
 
 namespace {
 
-int next_key() { return std::toupper(static_cast<unsigned char>(clock_running_pass(1))); }
+int next_key() {
+  return std::toupper(static_cast<unsigned char>(clock_running_pass(1)));
+}
 
 // People ahead in the line: 0 to 5, more as post time nears, fewer in the last 45 seconds.
 int people_ahead() {
   int count = static_cast<int>(r250n(6));
   const std::int32_t left = DayDat.ToPostTime;
-  static const struct { std::int32_t below; int change; } kRush[] = {
-      {240, 2}, {180, 1}, {120, 2}, {60, 1}, {45, -2}, {30, -3}};
+  static const struct {
+    std::int32_t below;
+    int change;
+  } kRush[] = {{240, 2}, {180, 1}, {120, 2}, {60, 1}, {45, -2}, {30, -3}};
   for (const auto& step : kRush) {
     if (left < step.below) {
       count += step.change;
@@ -120,8 +124,7 @@ void BettingWindow() {
     return;
   }
   std::uint32_t Amount = WaitInLine();
-  ODWindow* window =
-      od_window_create(18, 3, 53, 16, " THE BETTING WINDOW ", 0x3F, 0x3F, 0x3F, 0);
+  ODWindow* window = od_window_create(18, 3, 53, 16, " THE BETTING WINDOW ", 0x3F, 0x3F, 0x3F, 0);
   ClockSpeed = 1;
   while (Amount > 0 && DayDat.ToPostTime > 0) {
     Amount = one_bet() ? 2 : 0;

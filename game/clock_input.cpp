@@ -1,6 +1,6 @@
-// The clock-running pass and the two general input loops built on it. Every wait of the betting phase
-// goes through clock_running_pass, so the crowd bets and the post-time clock moves on every screen, and
-// every loop gives up as soon as post time arrives.
+// The clock-running pass and the two general input loops built on it. Every wait of the betting
+// phase goes through clock_running_pass, so the crowd bets and the post-time clock moves on every
+// screen, and every loop gives up as soon as post time arrives.
 #include "clock_input.h"
 
 #include <cstring>

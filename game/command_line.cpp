@@ -1,5 +1,5 @@
-// The command line: LOCAL, HELP and edit in any letter case, and any other argument as the path of the
-// door configuration file. Applied to od_control before the door session opens.
+// The command line: LOCAL, HELP and edit in any letter case, and any other argument as the path of
+// the door configuration file. Applied to od_control before the door session opens.
 #include "command_line.h"
 
 #include <cctype>
@@ -12,7 +12,8 @@ namespace {
 
 bool same_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) {
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b))) {
       return false;
     }
   }

@@ -1,16 +1,16 @@
 // The crowd's bets. Each horse gets a perception from its last four finishes plus a whim; a plan of
-// 500 to 999 bets per horse is made when betting opens and placed in batches each time the clock passes
-// a multiple of 30 seconds, bringing the count up to the share of the plan the elapsed time calls for.
-// The plan and the count live in the day file; the batch schedule lives only for the program run, so
-// a restarted program catches up at its first update.
+// 500 to 999 bets per horse is made when betting opens and placed in batches each time the clock
+// passes a multiple of 30 seconds, bringing the count up to the share of the plan the elapsed time
+// calls for. The plan and the count live in the day file; the batch schedule lives only for the
+// program run, so a restarted program catches up at its first update.
 #include "crowd.h"
 
 #include <cstring>
 
 #include "play_loop.h"
+#include "r250.h"
 #include "record_files.h"
 #include "state.h"
-#include "r250.h"
 
 namespace {
 
@@ -21,13 +21,15 @@ constexpr int kHistoryLooked = 4;
 constexpr std::int8_t whim_array[11] = {48, 24, 12, 6, 3, 0, -1, -2, -4, -8, -12};
 
 // The batch schedule of UpdateSpectatorBets, kept for the program run.
-float bets_multiplier = 0.0F;             // crowd bets per clock second for this race
+float bets_multiplier = 0.0F;                   // crowd bets per clock second for this race
 std::int32_t TimeOfNextUpdate = kBettingOpens;  // clock value below which the next batch is placed
-char OldShowUpdate = 1;                   // ShowUpdate of the previous call
+char OldShowUpdate = 1;                         // ShowUpdate of the previous call
 
 enum Kind : std::uint8_t { kWin, kPlace, kShow, kQuinella, kExacta, kTrifecta, kDailyDouble };
 
-bool accepted(std::uint8_t slot) { return r250n(101) < SpectatorPerceptionFactor[slot]; }
+bool accepted(std::uint8_t slot) {
+  return r250n(101) < SpectatorPerceptionFactor[slot];
+}
 
 // A second horse for slot1, never slot1 itself, chosen in proportion to perception.
 std::uint8_t second_horse(std::uint8_t slot1) {
@@ -81,7 +83,8 @@ void plan_from_count() {
   bets_multiplier = static_cast<float>(DayDat.SpectatorBetsToMake / kBettingOpens);
 }
 
-// Whatever a history entry from disk holds, a place of 0 counts nothing rather than dividing by zero.
+// Whatever a history entry from disk holds, a place of 0 counts nothing rather than dividing by
+// zero.
 float form_points(const HorseData& horse) {
   float points = 0.0F;
   for (int k = 0; k < kHistoryLooked; ++k) {

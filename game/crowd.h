@@ -5,12 +5,14 @@
 
 #include "records.h"
 
-void ClearBetMatrix();  // empties the pools for a new race (the daily double survives race 2's set-up)
-// Fills SpectatorPerception[slot] with 10..100 for each horse of race (0..2): recent finishes plus a whim.
+void ClearBetMatrix();  // empties the pools for a new race (the daily double survives race 2's
+                        // set-up)
+// Fills SpectatorPerception[slot] with 10..100 for each horse of race (0..2): recent finishes plus
+// a whim.
 void GetSpectatorPerceptionFactor(std::uint8_t* SpectatorPerception, std::uint8_t race);
-void GetDailyDoubleInfo();              // second race's horse count and perception
+void GetDailyDoubleInfo();                  // second race's horse count and perception
 void UpdateSpectatorBets(char ShowUpdate);  // places the bets due; 1 also redraws the odds
-void MakeASpectatorBet();               // one crowd bet of $10..$100 on a horse and kind the race offers
+void MakeASpectatorBet();  // one crowd bet of $10..$100 on a horse and kind the race offers
 
 // A horse's perception 10..100 from its last four finishes and the given whim.
 std::uint8_t perception_from(const HorseData& horse, int whim);

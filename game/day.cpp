@@ -1,7 +1,8 @@
-// The player's racing day: DayDat, kept whole in the day file <cwd>/temp/<record number>.dat; the checks
-// at login that reset the bankroll at a new week and draw a new card at a new day; and the card itself.
-// DayDat counts as established only once it was loaded or drawn: until then nothing may save it, so
-// a session that ends early never leaves a day file with a card that was never drawn.
+// The player's racing day: DayDat, kept whole in the day file <cwd>/temp/<record number>.dat; the
+// checks at login that reset the bankroll at a new week and draw a new card at a new day; and the
+// card itself. DayDat counts as established only once it was loaded or drawn: until then nothing
+// may save it, so a session that ends early never leaves a day file with a card that was never
+// drawn.
 #include "day.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kHorsesNeeded = 36;   // three races of up to 12 horses, no horse twice in a day
+constexpr int kHorsesNeeded = 36;  // three races of up to 12 horses, no horse twice in a day
 constexpr int kJockeyCount = 20;
 constexpr int kMostHorsesDrawn = 65535;  // the draw takes a 16-bit count
 
@@ -36,8 +37,8 @@ std::int64_t start_of_local_day(std::int64_t calendar_s, int days_back) {
   return door::from_local(local);
 }
 
-// Builds <dir>/temp/<record_number><suffix>; falls back to the path relative to the current directory
-// when the whole path would not fit in the 80-byte field.
+// Builds <dir>/temp/<record_number><suffix>; falls back to the path relative to the current
+// directory when the whole path would not fit in the 80-byte field.
 void set_day_path(char* out, const char* suffix) {
   const std::string relative = "temp/" + std::to_string(record_number) + suffix;
   std::error_code error;
@@ -70,7 +71,8 @@ void draw_race(Lineup& race, std::vector<bool>& horse_taken, std::uint16_t horse
   }
 }
 
-// Table indexes read from a day file are brought into range, so that no screen indexes past a table.
+// Table indexes read from a day file are brought into range, so that no screen indexes past a
+// table.
 void mend_day_state() {
   if (DayDat.RacesCompleted > 3) {
     DayDat.RacesCompleted = 3;
@@ -94,7 +96,9 @@ std::int64_t week_start_s(std::int64_t calendar_s) {
   return start_of_local_day(calendar_s, door::to_local(calendar_s).weekday);
 }
 
-bool day_is_established() { return day_established; }
+bool day_is_established() {
+  return day_established;
+}
 
 void reset_day_state() {
   day_established = false;
@@ -143,7 +147,8 @@ void GetTodaysLineup() {
     od_exit(1, FALSE);
     return;
   }
-  const auto horse_count = static_cast<std::uint16_t>(count < kMostHorsesDrawn ? count : kMostHorsesDrawn);
+  const auto horse_count =
+      static_cast<std::uint16_t>(count < kMostHorsesDrawn ? count : kMostHorsesDrawn);
   std::vector<bool> horse_taken(horse_count, false);
   std::int8_t previous = -1;
   for (Lineup& race : DayDat.TodaysLineup) {

@@ -1,5 +1,6 @@
 // Calendar times in the data files are 32-bit fields. They are read as unsigned, which keeps every
-// existing file valid and lasts until 2106; these two conversions are the only place that decides it.
+// existing file valid and lasts until 2106; these two conversions are the only place that decides
+// it.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// The help viewer: finds a topic ("~NAME" CR LF) in online.hlp and shows its text a page at a time in
-// a red window, wrapping long lines at blanks. The file is opened for the search and again for every
-// page, and each row is read from the file position remembered after the last blank or line end that
-// fitted, so a word that did not fit is read again at the start of the next row. While the play is on,
-// the post-time clock and the crowd keep running under the window, and post time closes it.
+// The help viewer: finds a topic ("~NAME" CR LF) in online.hlp and shows its text a page at a time
+// in a red window, wrapping long lines at blanks. The file is opened for the search and again for
+// every page, and each row is read from the file position remembered after the last blank or line
+// end that fitted, so a word that did not fit is read again at the start of the next row. While the
+// play is on, the post-time clock and the crowd keep running under the window, and post time closes
+// it.
 #include "help.h"
 
 #include <cstdio>
@@ -80,9 +81,9 @@ long find_topic(HelpFile& file, const char* name) {
 
 // Where the viewer stands in the topic between rows and pages.
 struct Reading {
-  long next_row = 0;     // file offset where the next row starts
-  int lookahead = 0;     // the character read last
-  bool finished = false; // the topic's end was reached
+  long next_row = 0;      // file offset where the next row starts
+  int lookahead = 0;      // the character read last
+  bool finished = false;  // the topic's end was reached
 };
 
 // Builds one row of width characters from the file and returns it.
@@ -122,7 +123,8 @@ std::string build_row(HelpFile& file, Reading& at, int width) {
     last_blank = width;
     at.next_row = c == EOF ? file.position() : file.position() - 1;
   }
-  line.replace(static_cast<std::size_t>(last_blank), line.size() - static_cast<std::size_t>(last_blank),
+  line.replace(static_cast<std::size_t>(last_blank),
+               line.size() - static_cast<std::size_t>(last_blank),
                line.size() - static_cast<std::size_t>(last_blank), ' ');
   at.lookahead = c;
   return line;
@@ -186,8 +188,8 @@ void show_topic(const char* help_header, std::uint8_t in_play_loop, int left, in
 
 void Help(const char* help_header, std::uint8_t in_play_loop, std::int16_t left, std::int16_t top,
           std::int16_t right, std::int16_t bottom) {
-  ODWindow* window =
-      od_window_create(left, top, right, bottom, " HELP! ", kHelpColour, kHelpColour, kHelpColour, 0);
+  ODWindow* window = od_window_create(left, top, right, bottom, " HELP! ", kHelpColour, kHelpColour,
+                                      kHelpColour, 0);
   od_set_attrib(kPromptColour);
   od_set_cursor(bottom, (right - left + 1) / 2 + left - 8);
   od_disp_str("[Press Any Key!]");

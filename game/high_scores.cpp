@@ -1,8 +1,8 @@
 // The high-roller list in highscor.dat: record 0 the highest net worth ever, record 1 last week's
 // leader, records 2 to 9 this week's players by net worth, highest first. An update is one locked
 // read-modify-write, and the new list replaces the old one whole, so no other node's update is lost
-// and a killed process leaves the old or the new list. The bulletins highscor.asc and highscor.ans are
-// written from the list with DOS line ends: every "\n" of their formats becomes CR LF.
+// and a killed process leaves the old or the new list. The bulletins highscor.asc and highscor.ans
+// are written from the list with DOS line ends: every "\n" of their formats becomes CR LF.
 #include "high_scores.h"
 
 #include <cctype>
@@ -29,7 +29,8 @@ constexpr int kFirstWeekly = 2;
 
 bool same_name(const char* a, const char* b) {
   for (std::size_t k = 0; k < sizeof(hscore::Name); ++k) {
-    if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) {
+    if (std::tolower(static_cast<unsigned char>(a[k])) !=
+        std::tolower(static_cast<unsigned char>(b[k]))) {
       return false;
     }
     if (a[k] == '\0') {
@@ -61,8 +62,8 @@ int read_score(std::FILE* stream, int i, hscore* out) {
   return 0;
 }
 
-// Swaps neighbours strictly out of order, down then up: one changed entry in a sorted list finds its
-// place, and equal net worths keep their order.
+// Swaps neighbours strictly out of order, down then up: one changed entry in a sorted list finds
+// its place, and equal net worths keep their order.
 void restore_order(hscore* list, int n) {
   for (int i = kFirstWeekly; i <= n - 2; ++i) {
     if (list[i].NetWorth < list[i + 1].NetWorth) {
@@ -123,7 +124,9 @@ __attribute__((format(printf, 2, 3))) void put(std::string& out, const char* for
   }
 }
 
-void put_rule(std::string& out, char c) { out.append(78, c); }
+void put_rule(std::string& out, char c) {
+  out.append(78, c);
+}
 
 void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hscore& record) {
   char money[32] = "";
@@ -146,7 +149,8 @@ void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hsco
     put(plain, " ");
     put_rule(plain, '=');
     put(plain, "\n\r");
-    put(ansi, "     \x1b[1;33m%-34s\x1b[0;36m%13s\x1b[0;32m%23s\n\r", "Name", "Last Played", "Net Worth");
+    put(ansi, "     \x1b[1;33m%-34s\x1b[0;36m%13s\x1b[0;32m%23s\n\r", "Name", "Last Played",
+        "Net Worth");
     put(ansi, " \x1b[1;37m");
     put_rule(ansi, static_cast<char>(196));
     put(ansi, "\n\r");
@@ -199,8 +203,9 @@ void UpdateHighScores(double net_worth) {
   entry.LastTimePlayed = file_from_calendar(door::calendar_now_s());
   entry.NetWorth = net_worth;
 
-  // An existing list that cannot be held (another node kept it past the wait) is left alone: writing
-  // a new list would lose it. This update is skipped; the next one records the net worth again.
+  // An existing list that cannot be held (another node kept it past the wait) is left alone:
+  // writing a new list would lose it. This update is skipped; the next one records the net worth
+  // again.
   int handle = -1;
   std::FILE* stream = ExclusiveFileOpen(kScoreFile, "ab+", &handle);
   if (stream == nullptr) {
@@ -216,8 +221,9 @@ void UpdateHighScores(double net_worth) {
   } else {
     n = merge_entry(stream, list, n, entry, &failure);
   }
-  if (failure == 0 && replace_held_file(kScoreFile, list, sizeof(hscore) * static_cast<std::size_t>(n)) !=
-                          SaveResult::Saved) {
+  if (failure == 0 &&
+      replace_held_file(kScoreFile, list, sizeof(hscore) * static_cast<std::size_t>(n)) !=
+          SaveResult::Saved) {
     failure = 3;
   }
   ExclusiveFileClose(stream, handle);

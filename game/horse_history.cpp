@@ -1,8 +1,9 @@
-// Horse histories and top-three lines. Every access is one exclusive open of the file: the search for a
-// free top-three line and its write, the release of a line (read, decrement, write), and the read,
-// update and write-back of one horse's record. Releasing a dropped entry's line happens after the horse
-// record is written and closed, so two files are never held at once. How far a race's recording got is
-// kept by race_progress, so a resumed payoff neither writes a second top-three line nor a second entry.
+// Horse histories and top-three lines. Every access is one exclusive open of the file: the search
+// for a free top-three line and its write, the release of a line (read, decrement, write), and the
+// read, update and write-back of one horse's record. Releasing a dropped entry's line happens after
+// the horse record is written and closed, so two files are never held at once. How far a race's
+// recording got is kept by race_progress, so a resumed payoff neither writes a second top-three
+// line nor a second entry.
 #include "horse_history.h"
 
 #include <cstdio>
@@ -20,9 +21,12 @@ namespace {
 constexpr char kHorseFile[] = "horse.dat";
 constexpr char kTopThreeFile[] = "topthree.dat";
 
-bool entry_in_use(const HorseHistoricalData& entry) { return entry.RaceTime != 0; }
+bool entry_in_use(const HorseHistoricalData& entry) {
+  return entry.RaceTime != 0;
+}
 
-// Closes the file, then reports: FileError ends the session and does not come back to finish the job.
+// Closes the file, then reports: FileError ends the session and does not come back to finish the
+// job.
 void fail(std::FILE* file, int handle, int code, const char* path, const char* function) {
   ExclusiveFileClose(file, handle);
   FileError(code, path, function);
@@ -88,9 +92,9 @@ std::uint32_t SaveTopThreeLine() {
     names.append(horse.Name, strnlen(horse.Name, sizeof horse.Name));
   }
   TopThreeData line = {};
-  std::memcpy(line.TopThreeFinishers, names.data(),
-              names.size() < sizeof line.TopThreeFinishers ? names.size()
-                                                           : sizeof line.TopThreeFinishers);
+  std::memcpy(
+      line.TopThreeFinishers, names.data(),
+      names.size() < sizeof line.TopThreeFinishers ? names.size() : sizeof line.TopThreeFinishers);
   line.Used = horse_count;
 
   const char* function = "SaveTopThreeLine";

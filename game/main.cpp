@@ -1,5 +1,6 @@
-// Entry point of tt_dos: seeds the random generator, applies the command line, opens the door session
-// and runs either a game session or the sysop editors, then clears the screen and ends with code 0.
+// Entry point of tt_dos: seeds the random generator, applies the command line, opens the door
+// session and runs either a game session or the sysop editors, then clears the screen and ends with
+// code 0.
 #include "command_line.h"
 #include "door.h"
 #include "editor.h"

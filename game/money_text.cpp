@@ -1,4 +1,5 @@
-// Money as text: two decimals, a comma between every group of three integer digits, and optionally a
+// Money as text: two decimals, a comma between every group of three integer digits, and optionally
+// a
 // "$" before a right-aligned field. The longest text is 22 characters, so callers give 23 bytes.
 #include "money_text.h"
 
@@ -17,7 +18,8 @@ void insert_commas(const char* plain, char* out) {
     *out++ = *digits++;
   }
   const char* point = std::strchr(digits, '.');
-  const int integer_digits = point ? static_cast<int>(point - digits) : static_cast<int>(std::strlen(digits));
+  const int integer_digits =
+      point ? static_cast<int>(point - digits) : static_cast<int>(std::strlen(digits));
   for (int k = 0; k < integer_digits; ++k) {
     if (k > 0 && (integer_digits - k) % 3 == 0) {
       *out++ = ',';

@@ -1,8 +1,8 @@
 // The race screen: the card, the odds column, the money line and the menu, with the post-time clock
-// that counts down while the player bets, reads the form, borrows or asks for help. DayDat.ToPostTime
-// drives each race: -1 not set up, 240 at set-up, counting down, 0 post time. A race found at 0 on
-// entry (a session that ended at or after post time) goes straight to the race, whose saved state is
-// left untouched here.
+// that counts down while the player bets, reads the form, borrows or asks for help.
+// DayDat.ToPostTime drives each race: -1 not set up, 240 at set-up, counting down, 0 post time. A
+// race found at 0 on entry (a session that ended at or after post time) goes straight to the race,
+// whose saved state is left untouched here.
 #include "play_loop.h"
 
 #include <cctype>
@@ -43,9 +43,8 @@ void remove_window(ODWindow* window) {
   }
 }
 
-
-// The debt gets a 10-column field; a longer text (only the player editor can store such debts) loses
-// its cents first and is shown as a row of '#' when even that does not fit.
+// The debt gets a 10-column field; a longer text (only the player editor can store such debts)
+// loses its cents first and is shown as a row of '#' when even that does not fit.
 void fit_debt_text(char* text) {
   constexpr std::size_t kField = 10;
   if (std::strlen(text) <= kField) {
@@ -202,7 +201,9 @@ void DisplayPlayMenu() {
   HorsesThisRace = DisplayLineup(DayDat.RacesCompleted, 5, 2, 50);
 }
 
-void restart_post_time_clock() { TimeOfLastUpdate = 0; }
+void restart_post_time_clock() {
+  TimeOfLastUpdate = 0;
+}
 
 void UpdatePostTime() {
   const std::int64_t now_s = door::calendar_now_s();
@@ -212,9 +213,8 @@ void UpdatePostTime() {
     // A clock set back must not wind the post time up again.
     const std::int64_t elapsed_s = now_s > TimeOfLastUpdate ? now_s - TimeOfLastUpdate : 0;
     const std::int64_t charged = elapsed_s * ClockSpeed;
-    DayDat.ToPostTime = charged >= DayDat.ToPostTime
-                            ? 0
-                            : DayDat.ToPostTime - static_cast<std::int32_t>(charged);
+    DayDat.ToPostTime =
+        charged >= DayDat.ToPostTime ? 0 : DayDat.ToPostTime - static_cast<std::int32_t>(charged);
     od_set_attrib(0x1F);
     od_set_cursor(2, 74);
     od_printf("%02ld:%02ld", static_cast<long>(DayDat.ToPostTime / 60),
@@ -292,8 +292,8 @@ void UpdateMoneyDisplay() {
 void SetHorsesInGate() {
   DayDat.FinishCounter = 0;
   DayDat.Lengths = 0;
-  const std::uint8_t length = DayDat.TodaysLineup[DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2]
-                                  .RaceLength;
+  const std::uint8_t length =
+      DayDat.TodaysLineup[DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2].RaceLength;
   for (int s = 0; s < 12; ++s) {
     screen_cell& cell = DayDat.CurrentCell[s];
     std::int8_t order = -1;
@@ -364,7 +364,8 @@ char QuitFunction() {
   od_set_cursor(18, 29);
   od_printf("to Quit for now (Y/N)?");
   while (DayDat.ToPostTime > 0) {
-    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(clock_running_pass(1))));
+    const char key =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(clock_running_pass(1))));
     if (key == 'Y') {
       remove_window(window);
       return 1;

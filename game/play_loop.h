@@ -3,17 +3,18 @@
 
 #include <cstdint>
 
-void playloop();               // the session's main loop; ends with the closing screen
-void DisplayPlayMenu();        // draws the race screen and lists the lineup; sets HorsesThisRace
-void UpdatePostTime();         // advances the clock by elapsed real seconds times ClockSpeed, shows it
-void UpdateOddsDisplay();      // rewrites the odds column from the win pool
-void UpdateMoneyDisplay();     // rewrites cash, debt and net worth; updates the high scores
-void SetHorsesInGate();        // starting cells of the current race's distance, finish fields cleared
+void playloop();            // the session's main loop; ends with the closing screen
+void DisplayPlayMenu();     // draws the race screen and lists the lineup; sets HorsesThisRace
+void UpdatePostTime();      // advances the clock by elapsed real seconds times ClockSpeed, shows it
+void UpdateOddsDisplay();   // rewrites the odds column from the win pool
+void UpdateMoneyDisplay();  // rewrites cash, debt and net worth; updates the high scores
+void SetHorsesInGate();     // starting cells of the current race's distance, finish fields cleared
 void ChangeClockSpeed(char change);  // 1 doubles (up to 64), 0 halves (down to 1)
-// Lists a race's horses (and jockeys when there is room) and loads them into Horse; returns their number.
+// Lists a race's horses (and jockeys when there is room) and loads them into Horse; returns their
+// number.
 std::uint8_t DisplayLineup(std::uint8_t race, std::uint8_t row, std::uint8_t column,
                            std::uint8_t jockey_column);
-char QuitFunction();           // asks to confirm quitting; 1 = yes
+char QuitFunction();  // asks to confirm quitting; 1 = yes
 
 // The odds board's 4-character text (plus NUL) for a horse holding win dollars of a win pool of
 // total_win dollars, e.g. " 7/1", " 8/5", "99/1".

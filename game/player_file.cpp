@@ -1,6 +1,6 @@
-// Player login: player.dat holds a header record and then one 57-byte record per player. The caller is
-// found by his exact name (letter case counts) from record 1 on, or appended as a new player under one
-// exclusive hold, so two nodes adding players at once get different record numbers.
+// Player login: player.dat holds a header record and then one 57-byte record per player. The caller
+// is found by his exact name (letter case counts) from record 1 on, or appended as a new player
+// under one exclusive hold, so two nodes adding players at once get different record numbers.
 #include "player_file.h"
 
 #include <cstdio>
@@ -52,8 +52,8 @@ void create_player_file() {
   ExclusiveFileClose(stream, handle);
 }
 
-// Scans from record 1 for the caller; returns the number of the first match, or 0. Only whole records
-// are compared, so a partial last record never matches.
+// Scans from record 1 for the caller; returns the number of the first match, or 0. Only whole
+// records are compared, so a partial last record never matches.
 std::uint32_t find_player(const char* user_name) {
   int handle = -1;
   std::FILE* stream = ExclusiveFileOpen(kPlayerFile, "rb", &handle);
@@ -91,7 +91,8 @@ std::uint32_t append_player() {
   bool written = true;
   if (records < 1) {
     const PlayerData header = header_record();
-    written = std::fseek(stream, 0, SEEK_SET) == 0 && std::fwrite(&header, sizeof header, 1, stream) == 1;
+    written =
+        std::fseek(stream, 0, SEEK_SET) == 0 && std::fwrite(&header, sizeof header, 1, stream) == 1;
     records = 1;
   }
   written = written && std::fseek(stream, records * kRecordSize, SEEK_SET) == 0 &&

@@ -1,6 +1,6 @@
-// The R250 shift-register generator (x[n] = x[n-103] ^ x[n-250] on 16-bit words). Its 250-word table
-// is filled once per run from a 32-bit linear congruential generator; every draw of the program, in
-// any activity, advances the one shared sequence.
+// The R250 shift-register generator (x[n] = x[n-103] ^ x[n-250] on 16-bit words). Its 250-word
+// table is filled once per run from a 32-bit linear congruential generator; every draw of the
+// program, in any activity, advances the one shared sequence.
 #include "r250.h"
 
 #include <array>
@@ -14,7 +14,9 @@ std::array<std::uint16_t, kTableSize> r250_buffer{};
 int r250_index = 0;
 std::uint32_t seed = 0;  // state of the filling generator; used only while seeding
 
-void mysrand(int newseed) { seed = static_cast<std::uint16_t>(newseed); }
+void mysrand(int newseed) {
+  seed = static_cast<std::uint16_t>(newseed);
+}
 
 unsigned myrand() {
   seed = seed * 0x015A4E35u + 1u;
@@ -47,7 +49,8 @@ void r250_init(int s) {
 }
 
 std::uint16_t r250() {
-  const int j = r250_index >= kTableSize - kTap ? r250_index - (kTableSize - kTap) : r250_index + kTap;
+  const int j =
+      r250_index >= kTableSize - kTap ? r250_index - (kTableSize - kTap) : r250_index + kTap;
   auto& word = r250_buffer[static_cast<std::size_t>(r250_index)];
   word ^= r250_buffer[static_cast<std::size_t>(j)];
   r250_index = r250_index == kTableSize - 1 ? 0 : r250_index + 1;
@@ -55,7 +58,8 @@ std::uint16_t r250() {
 }
 
 unsigned r250n(std::uint16_t n) {
-  // Words at or above the largest multiple of n are thrown away so that every result is equally likely.
+  // Words at or above the largest multiple of n are thrown away so that every result is equally
+  // likely.
   const auto limit = static_cast<std::uint16_t>((65535u / n) * n);
   std::uint16_t word = 0;
   do {

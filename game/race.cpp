@@ -1,8 +1,9 @@
-// The race on the oval track. DayDat holds what outlives a session (each horse's cell and stroke, the
-// finish fields, RaceTime); this file holds what lives for one race only: the cell map, the speed
-// values, the burst and loss counts and the finish column. Each race step gives every horse one turn
-// in an order that starts at a random slot; a horse moves to the first free of its three candidate
-// cells when it wins its move test. Random numbers are drawn in a fixed order, so a seed decides the race.
+// The race on the oval track. DayDat holds what outlives a session (each horse's cell and stroke,
+// the finish fields, RaceTime); this file holds what lives for one race only: the cell map, the
+// speed values, the burst and loss counts and the finish column. Each race step gives every horse
+// one turn in an order that starts at a random slot; a horse moves to the first free of its three
+// candidate cells when it wins its move test. Random numbers are drawn in a fixed order, so a seed
+// decides the race.
 #include "race.h"
 
 #include <cstring>
@@ -32,7 +33,9 @@ std::uint8_t FinishLineColumn = 15;
 std::uint8_t OldPreFinishCounter = 0;
 std::uint8_t CurrentPreFinishCounter = 0;
 
-std::uint8_t clamp_count(std::uint8_t horse_count) { return horse_count > 12 ? 12 : horse_count; }
+std::uint8_t clamp_count(std::uint8_t horse_count) {
+  return horse_count > 12 ? 12 : horse_count;
+}
 
 const Lineup& current_lineup() {
   return DayDat.TodaysLineup[DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2];
@@ -52,16 +55,23 @@ bool on_track(int row, int column) {
 
 std::int16_t condition_factor(const HorseData& horse, std::uint8_t condition) {
   switch (condition) {
-    case 0: return static_cast<std::int16_t>(horse.Factor_Raining);
-    case 1: return static_cast<std::int16_t>(horse.Factor_Mud);
-    case 2: return static_cast<std::int16_t>(horse.Factor_Normal);
-    case 3: return static_cast<std::int16_t>(horse.Factor_Dry);
-    default: return 0;
+    case 0:
+      return static_cast<std::int16_t>(horse.Factor_Raining);
+    case 1:
+      return static_cast<std::int16_t>(horse.Factor_Mud);
+    case 2:
+      return static_cast<std::int16_t>(horse.Factor_Normal);
+    case 3:
+      return static_cast<std::int16_t>(horse.Factor_Dry);
+    default:
+      return 0;
   }
 }
 
 // The stored jockey number is not trusted: an unknown jockey rides with no ability.
-std::int16_t jockey_ability(std::uint8_t jockey) { return jockey < 20 ? JockeyAbility[jockey] : 0; }
+std::int16_t jockey_ability(std::uint8_t jockey) {
+  return jockey < 20 ? JockeyAbility[jockey] : 0;
+}
 
 void put_finish_letter(int row, int column) {
   od_set_cursor(row + 1, 2 * column + 1);
@@ -93,8 +103,8 @@ void restore_finish_letter(std::uint8_t horse_count, int row, int column) {
 // keeps running but never finishes twice.
 void check_finish(std::uint8_t slot, int column) {
   const std::uint8_t length = current_lineup().RaceLength;
-  const bool finish_column = (column == 15 && length > 1) || (column == 11 && length == 1) ||
-                             (column == 7 && length == 0);
+  const bool finish_column =
+      (column == 15 && length > 1) || (column == 11 && length == 1) || (column == 7 && length == 0);
   if (!finish_column) {
     return;
   }
@@ -106,7 +116,9 @@ void check_finish(std::uint8_t slot, int column) {
 }
 
 // True when an earlier session started this race: it goes on from DayDat and keeps its start time.
-bool race_is_resumed() { return current_race_progress().stage != RaceStage::None; }
+bool race_is_resumed() {
+  return current_race_progress().stage != RaceStage::None;
+}
 
 }  // namespace
 
@@ -123,11 +135,21 @@ void reset_race_state(std::uint8_t horse_count) {
   }
 }
 
-std::int16_t race_factor(std::uint8_t slot) { return RaceFactor[slot % 12]; }
-void set_race_factor(std::uint8_t slot, std::int16_t value) { RaceFactor[slot % 12] = value; }
-std::uint8_t sudden_bursts() { return sudden_burst; }
-std::uint8_t sudden_losses() { return sudden_loss; }
-std::uint8_t finish_line_column() { return FinishLineColumn; }
+std::int16_t race_factor(std::uint8_t slot) {
+  return RaceFactor[slot % 12];
+}
+void set_race_factor(std::uint8_t slot, std::int16_t value) {
+  RaceFactor[slot % 12] = value;
+}
+std::uint8_t sudden_bursts() {
+  return sudden_burst;
+}
+std::uint8_t sudden_losses() {
+  return sudden_loss;
+}
+std::uint8_t finish_line_column() {
+  return FinishLineColumn;
+}
 bool cell_taken(int row, int column) {
   return row >= 0 && row < kTrackRows && column >= 0 && column < kTrackCols &&
          CellMap[row][column] != 0;
@@ -192,7 +214,7 @@ void DrawTheTrack() {
     int row, blue_left, black_left, black_width;
   };
   // Screen rows 5 to 12: blue edges around a black inside, widest in the middle.
-  constexpr Band kBands[] = {{6, 11, 15, 36}, {7, 9, 15, 36}, {8, 9, 15, 36},
+  constexpr Band kBands[] = {{6, 11, 15, 36}, {7, 9, 15, 36},  {8, 9, 15, 36},
                              {9, 9, 15, 36},  {10, 9, 15, 36}, {11, 11, 15, 36}};
   od_set_attrib(0x17);
   od_set_cursor(5, 13);
@@ -235,7 +257,9 @@ void ListHorse(std::uint8_t slot) {
   od_printf("%2d)-%-13.13s", slot + 1, Horse[slot].Name);
 }
 
-void SetHorseColor(std::uint8_t slot) { od_set_color(kHorseColour[slot % 12], 0); }
+void SetHorseColor(std::uint8_t slot) {
+  od_set_color(kHorseColour[slot % 12], 0);
+}
 
 void DisplayHorse(std::uint8_t slot) {
   const int row = DayDat.CurrentCell[slot].row;
@@ -336,7 +360,8 @@ void MoveHorse(std::uint8_t slot, std::uint8_t horse_count, std::uint8_t* cur_ro
     restore_finish_letter(clamp_count(horse_count), *cur_row, *cur_col);
   }
   CellMap[*cur_row][*cur_col] = 0;
-  DayDat.CurrentCell[slot] = {static_cast<std::int8_t>(*des_row), static_cast<std::int8_t>(*des_col)};
+  DayDat.CurrentCell[slot] = {static_cast<std::int8_t>(*des_row),
+                              static_cast<std::int8_t>(*des_col)};
   if (*des_row > 11) {
     check_finish(slot, *des_col);
   }

@@ -1,7 +1,7 @@
-// The race-progress file: one packed record naming the race (index, lineup, start time) and the stage
-// it reached. Written at the start of a race and at each step of recording it; read when a race or its
-// payoff begins. Path: the day file's path with ".run" in place of ".dat"; it is written whole
-// beside it and renamed into place.
+// The race-progress file: one packed record naming the race (index, lineup, start time) and the
+// stage it reached. Written at the start of a race and at each step of recording it; read when a
+// race or its payoff begins. Path: the day file's path with ".run" in place of ".dat"; it is
+// written whole beside it and renamed into place.
 #include "race_progress.h"
 
 #include <cstdio>

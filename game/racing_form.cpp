@@ -1,7 +1,7 @@
-// The racing form: a race prompt, a race's lineup with a horse prompt, and a horse's last ten races,
-// all with the post-time clock and the crowd running; every screen closes by itself at post time.
-// show_history is shared with the horse editor and takes history entries from disk as they come:
-// values outside the tables are shown as '?' rather than looked up.
+// The racing form: a race prompt, a race's lineup with a horse prompt, and a horse's last ten
+// races, all with the post-time clock and the crowd running; every screen closes by itself at post
+// time. show_history is shared with the horse editor and takes history entries from disk as they
+// come: values outside the tables are shown as '?' rather than looked up.
 #include "racing_form.h"
 
 #include <cctype>
@@ -22,8 +22,8 @@ namespace {
 constexpr char kDigits[] = "0123456789";
 constexpr int kHistoryRows = 10;
 
-const char abbrev_Length[8][8] = {"5-1/2f", "6f", "6-1/2f", "7f", "7-1/2f", "1m", "1-1/16m",
-                                  "1-1/8m"};
+const char abbrev_Length[8][8] = {"5-1/2f", "6f", "6-1/2f",  "7f",
+                                  "7-1/2f", "1m", "1-1/16m", "1-1/8m"};
 constexpr char abbrev_Condition[] = "RMND";
 
 // The help pages of the horse-history screen: topic and window.
@@ -32,7 +32,7 @@ struct HelpPage {
   std::int16_t left, top, right, bottom;
 };
 constexpr HelpPage kHistoryHelp[] = {
-    {"RACING FORM", 10, 9, 70, 19},          {"RACING FORM DATE", 2, 10, 31, 14},
+    {"RACING FORM", 10, 9, 70, 19},           {"RACING FORM DATE", 2, 10, 31, 14},
     {"RACING FORM DISTANCE", 11, 10, 44, 14}, {"RACING FORM CONDITION", 14, 10, 54, 18},
     {"RACING FORM FINISH", 17, 10, 47, 15},   {"RACING FORM LENGTHS", 19, 10, 68, 23},
     {"RACING FORM JOCKEY", 6, 10, 36, 15},    {"RACING FORM TOP THREE", 19, 10, 47, 15},
@@ -95,7 +95,8 @@ bool show_history_line(const HorseHistoricalData& entry, int row) {
   const char* jockey = entry.Jockey < 20 ? Jockeys[entry.Jockey] : "?";
   od_set_attrib(0x0E);
   od_set_cursor(row, 2);
-  od_printf("%7s %7s %c %2d-%-3s %-11s", date, length, condition, entry.FinishOrder, margin, jockey);
+  od_printf("%7s %7s %c %2d-%-3s %-11s", date, length, condition, entry.FinishOrder, margin,
+            jockey);
   TopThreeData top_three{};
   if (!read_top_three(entry.TopThreeFinishers, &top_three)) {
     return false;

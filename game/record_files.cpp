@@ -1,8 +1,9 @@
-// Record operations on horse.dat and player.dat: count, read and write one record by number, sort the
-// whole file by name on disk and find the first record whose name begins with a text. One template
-// serves both files; an Instance holds what differs (sizes, first data record, name order, the names
-// that error reports carry). Every operation opens its file exclusively, does its work and closes it.
-// The sort keeps two records and one pivot name in memory and reads every compared name from the file.
+// Record operations on horse.dat and player.dat: count, read and write one record by number, sort
+// the whole file by name on disk and find the first record whose name begins with a text. One
+// template serves both files; an Instance holds what differs (sizes, first data record, name order,
+// the names that error reports carry). Every operation opens its file exclusively, does its work
+// and closes it. The sort keeps two records and one pivot name in memory and reads every compared
+// name from the file.
 #include "record_files.h"
 
 #include <cctype>
@@ -19,8 +20,8 @@ PlayerData TempPlayer;  // scratch record of the player sort's name fetches
 template <typename Record>
 struct Instance {
   const char* file;
-  long first;             // first record that holds data
-  bool ignore_case;       // name order of the sort
+  long first;        // first record that holds data
+  bool ignore_case;  // name order of the sort
   Record* scratch;
   const char* sort_name;  // operation names in error reports
   const char* qs_name;
@@ -28,10 +29,11 @@ struct Instance {
   const char* find_name;
 };
 
-const Instance<HorseData> kHorses{"horse.dat", 0,           true,       &TempHorse, "SortHorseData",
-                                  "qs_disk",   "get_name",  "FindRecord"};
-const Instance<PlayerData> kPlayers{"player.dat", 1,           false,     &TempPlayer, "SortPlayerData",
-                                    "qs_disk_p",  "*get_name_p", "FindPlayerRecord"};
+const Instance<HorseData> kHorses{"horse.dat",     0,         true,       &TempHorse,
+                                  "SortHorseData", "qs_disk", "get_name", "FindRecord"};
+const Instance<PlayerData> kPlayers{
+    "player.dat",     1,           false,         &TempPlayer,
+    "SortPlayerData", "qs_disk_p", "*get_name_p", "FindPlayerRecord"};
 
 constexpr std::size_t kNameSize = 36;  // room for the longer of the two name fields
 
@@ -40,8 +42,8 @@ int fold(char c, bool ignore_case) {
   return ignore_case ? std::tolower(u) : u;
 }
 
-// Compares two name fields of at most size bytes each, stopping at a zero byte; a name that fills its
-// field without a terminator ends at the field's end.
+// Compares two name fields of at most size bytes each, stopping at a zero byte; a name that fills
+// its field without a terminator ends at the field's end.
 int compare_names(const char* a, const char* b, std::size_t size, bool ignore_case) {
   for (std::size_t k = 0; k < size; ++k) {
     const int ca = fold(a[k], ignore_case);
@@ -130,7 +132,8 @@ void load_one(const Instance<Record>& in, Record* record, long index, const char
 }
 
 template <typename Record>
-void store_one(const Instance<Record>& in, const Record* record, long index, const char* operation) {
+void store_one(const Instance<Record>& in, const Record* record, long index,
+               const char* operation) {
   int handle = -1;
   std::FILE* stream = ExclusiveFileOpen(in.file, "rb+", &handle);
   if (stream == nullptr) {
@@ -186,9 +189,15 @@ Failure qs_disk(const Instance<Record>& in, std::FILE* stream, long left, long r
         Record a;
         Record b;
         Failure f = read_record(stream, &a, i, in.qs_name);
-        if (f.code == 0) f = read_record(stream, &b, j, in.qs_name);
-        if (f.code == 0) f = write_record(stream, &a, j, in.qs_name);
-        if (f.code == 0) f = write_record(stream, &b, i, in.qs_name);
+        if (f.code == 0) {
+          f = read_record(stream, &b, j, in.qs_name);
+        }
+        if (f.code == 0) {
+          f = write_record(stream, &a, j, in.qs_name);
+        }
+        if (f.code == 0) {
+          f = write_record(stream, &b, i, in.qs_name);
+        }
         if (f.code != 0) {
           return f;
         }
@@ -224,7 +233,8 @@ void sort_file(const Instance<Record>& in, std::int32_t count) {
     FileError(5, in.file, in.sort_name);
     return;
   }
-  close_and_report(stream, handle, in.file, qs_disk(in, stream, in.first, static_cast<long>(count) - 1));
+  close_and_report(stream, handle, in.file,
+                   qs_disk(in, stream, in.first, static_cast<long>(count) - 1));
 }
 
 template <typename Record, typename Index>
@@ -256,7 +266,9 @@ int find_record(const Instance<Record>& in, const char* search, Record* record, 
 
 }  // namespace
 
-std::int32_t HowManyHorses() { return count_records(kHorses); }
+std::int32_t HowManyHorses() {
+  return count_records(kHorses);
+}
 
 void GetHorseRecord(HorseData* record, std::int32_t* index) {
   load_one(kHorses, record, *index, "GetHorseRecord");
@@ -266,7 +278,9 @@ void PutHorseRecord(HorseData* record, std::int32_t* index) {
   store_one(kHorses, record, *index, "PutHorseRecord");
 }
 
-std::int32_t HowManyPlayers() { return count_records(kPlayers); }
+std::int32_t HowManyPlayers() {
+  return count_records(kPlayers);
+}
 
 int LoadPlayerRecord(PlayerData* record, std::uint32_t* index) {
   load_one(kPlayers, record, static_cast<long>(*index), "LoadPlayerRecord");
@@ -278,9 +292,13 @@ int SavePlayerRecord(PlayerData* record, std::uint32_t* index) {
   return 0;
 }
 
-void SortHorseData() { sort_file(kHorses, HowManyHorses()); }
+void SortHorseData() {
+  sort_file(kHorses, HowManyHorses());
+}
 
-void SortPlayerData() { sort_file(kPlayers, HowManyPlayers()); }
+void SortPlayerData() {
+  sort_file(kPlayers, HowManyPlayers());
+}
 
 int FindRecord(const char* search, HorseData* record, std::int32_t* index, std::int32_t max_index) {
   return find_record(kHorses, search, record, index, max_index);

@@ -14,11 +14,11 @@ static_assert(std::endian::native == std::endian::little, "records are stored li
 
 // One player of player.dat (record 0 is the file's header).
 struct PlayerData {
-  char Name[36];                 // the caller's name, zero-terminated, the player's key
-  std::int32_t LastTimePlayed;   // calendar time of the last login that passed the day check
-  double CashOnHand;             // dollars
-  double TotalDebt;              // dollars owed to the bank
-  std::uint8_t NewbieHelp;       // one bit per first-time help topic already shown
+  char Name[36];                // the caller's name, zero-terminated, the player's key
+  std::int32_t LastTimePlayed;  // calendar time of the last login that passed the day check
+  double CashOnHand;            // dollars
+  double TotalDebt;             // dollars owed to the bank
+  std::uint8_t NewbieHelp;      // one bit per first-time help topic already shown
 };
 
 // One past race of a horse.
@@ -65,22 +65,23 @@ struct Lineup {
   std::uint8_t jockey[12];      // jockey numbers 0..19
 };
 
-// A player's racing day: the card, the clock, the race state and the pools. Stored whole as the day file.
+// A player's racing day: the card, the clock, the race state and the pools. Stored whole as the day
+// file.
 struct DayData {
-  std::int32_t ToPostTime;            // -1 not set up, 240 at set-up, 0 post time
-  std::uint8_t RacesCompleted;        // 0..3, also the current race's index
-  std::uint8_t AvailableCredit;       // dollars the player may still borrow today
+  std::int32_t ToPostTime;       // -1 not set up, 240 at set-up, 0 post time
+  std::uint8_t RacesCompleted;   // 0..3, also the current race's index
+  std::uint8_t AvailableCredit;  // dollars the player may still borrow today
   std::uint32_t SpectatorBetsToMake;
   std::uint32_t SpectatorBetsMade;
-  std::int32_t DailyDoubleRace1;      // winning slot of the first race
+  std::int32_t DailyDoubleRace1;  // winning slot of the first race
   Lineup TodaysLineup[3];
   screen_cell CurrentCell[12];
   std::uint8_t RunStroke[12];
   std::uint8_t FinishCounter;
   std::uint8_t Lengths;
-  std::int8_t FinishOrder[12];        // -1 lap still to run, 0 running, 1..12 place
+  std::int8_t FinishOrder[12];  // -1 lap still to run, 0 running, 1..12 place
   std::uint8_t FinishLengths[12];
-  std::int32_t RaceTime;              // calendar time the current race started
+  std::int32_t RaceTime;  // calendar time the current race started
   std::uint32_t TotalBets_Win;
   std::uint32_t TotalBets_Place;
   std::uint32_t TotalBets_Show;
@@ -99,12 +100,12 @@ struct DayData {
 
 // One ticket: the in-memory Ticket and a record of the ticket file.
 struct Bet {
-  std::uint32_t BaseAmount;   // dollars per combination
-  std::uint32_t TotalCost;    // dollars paid for the ticket
-  std::uint8_t Type;          // bet-type code 0..12
-  char Date[10];              // "%d-%b-%y"
-  char Time[9];               // "%X"
-  std::uint8_t FirstHorse;    // slot 0..11
+  std::uint32_t BaseAmount;  // dollars per combination
+  std::uint32_t TotalCost;   // dollars paid for the ticket
+  std::uint8_t Type;         // bet-type code 0..12
+  char Date[10];             // "%d-%b-%y"
+  char Time[9];              // "%X"
+  std::uint8_t FirstHorse;   // slot 0..11
   std::uint8_t SecondHorse[12];
   std::uint8_t ThirdHorse[12];
 };

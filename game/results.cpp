@@ -18,15 +18,23 @@ namespace {
 
 enum Kind { kWin, kPlace, kShow, kQuinella, kExacta, kTrifecta, kDailyDouble };
 
-std::uint8_t current_race() { return DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2; }
+std::uint8_t current_race() {
+  return DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2;
+}
 
-bool offered(Kind kind) { return BetTypeFactor[current_race()][kind] != 0; }
+bool offered(Kind kind) {
+  return BetTypeFactor[current_race()][kind] != 0;
+}
 
 // The Daily Double is settled after the day's second race, on the first race's winner.
-bool daily_double_settled() { return DayDat.RacesCompleted == 1; }
+bool daily_double_settled() {
+  return DayDat.RacesCompleted == 1;
+}
 
 // Slots come from the day file: keep them inside the pool tables.
-unsigned slot_index(std::int32_t slot) { return slot >= 0 && slot < 12 ? static_cast<unsigned>(slot) : 0; }
+unsigned slot_index(std::int32_t slot) {
+  return slot >= 0 && slot < 12 ? static_cast<unsigned>(slot) : 0;
+}
 
 // The name of a slot's horse in the current race, always terminated.
 struct HorseName {
@@ -76,9 +84,14 @@ void GetFinishResults(std::uint8_t horse_count) {
           DayDat.DailyDoubleRace1 = slot;
         }
         break;
-      case 2: Payoffs.Second = slot; break;
-      case 3: Payoffs.Third = slot; break;
-      default: break;
+      case 2:
+        Payoffs.Second = slot;
+        break;
+      case 3:
+        Payoffs.Third = slot;
+        break;
+      default:
+        break;
     }
   }
   const unsigned F = slot_index(Payoffs.First);

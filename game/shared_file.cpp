@@ -1,9 +1,10 @@
-// Exclusive access to the shared data files, and the report of a failed file operation. A file is held
-// with an exclusive flock on the whole file, taken right after the open and kept until the close, so
-// every other process of the program is kept out in every mode, read-only included. An open that finds
-// the file held retries for 20 seconds of the calendar clock, servicing the door and sleeping a few
-// milliseconds between attempts. "w" never truncates before the lock is held, and a file that another
-// process replaced (renamed over) while we waited for its lock is opened again by name.
+// Exclusive access to the shared data files, and the report of a failed file operation. A file is
+// held with an exclusive flock on the whole file, taken right after the open and kept until the
+// close, so every other process of the program is kept out in every mode, read-only included. An
+// open that finds the file held retries for 20 seconds of the calendar clock, servicing the door
+// and sleeping a few milliseconds between attempts. "w" never truncates before the lock is held,
+// and a file that another process replaced (renamed over) while we waited for its lock is opened
+// again by name.
 #include "shared_file.h"
 
 #include <sys/file.h>
@@ -129,8 +130,8 @@ std::FILE* ExclusiveFileOpen(const char* pszFileName, const char* pszMode, int* 
   if (pszFileName == nullptr || !parse_mode(pszMode, &mode)) {
     return nullptr;
   }
-  // The door is serviced once before the attempt rather than after it: servicing may end the session
-  // (a lost carrier), and the session-end saves must not find this file already held by us.
+  // The door is serviced once before the attempt rather than after it: servicing may end the
+  // session (a lost carrier), and the session-end saves must not find this file already held by us.
   od_kernel();
   std::FILE* stream = hold(pszFileName, mode, open_unlocked(pszFileName, mode), start_s);
   if (stream == nullptr) {
@@ -175,7 +176,8 @@ std::FILE* exclusive_file_create_new(const char* path, int* phHandle) {
 }
 
 SaveResult replace_held_file(const char* path, const void* data, std::size_t size) {
-  // The scratch file is only ever touched by the holder of path, so its name needs no lock of its own.
+  // The scratch file is only ever touched by the holder of path, so its name needs no lock of its
+  // own.
   const std::string scratch = std::string(path) + ".tmp";
   bool written = false;
   if (std::FILE* out = std::fopen(scratch.c_str(), "wb")) {

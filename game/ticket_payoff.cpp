@@ -5,9 +5,9 @@
 //
 // A session may end anywhere in the payoff and resume it at the next login. So that nothing is paid
 // twice or lost, every settled ticket first writes temp/<record>.pay (the race, the number of
-// positions settled and the cash after them; written to a scratch file and renamed over the old one,
-// so it is always whole) and only then saves the player. A resumed payoff takes its cash from that
-// file, which wins over a player record saved later on the way out, and starts after the last
+// positions settled and the cash after them; written to a scratch file and renamed over the old
+// one, so it is always whole) and only then saves the player. A resumed payoff takes its cash from
+// that file, which wins over a player record saved later on the way out, and starts after the last
 // position it names. The file goes at the next race's set-up.
 #include "ticket_payoff.h"
 
@@ -27,9 +27,9 @@ namespace {
 
 #pragma pack(push, 1)
 struct PayoffProgress {
-  std::uint8_t race;       // DayDat.RacesCompleted of the race being paid
-  std::uint32_t settled;   // positions settled, ticket file first, then the daily doubles
-  double cash;             // PDat.CashOnHand after them
+  std::uint8_t race;      // DayDat.RacesCompleted of the race being paid
+  std::uint32_t settled;  // positions settled, ticket file first, then the daily doubles
+  double cash;            // PDat.CashOnHand after them
 };
 #pragma pack(pop)
 static_assert(sizeof(PayoffProgress) == 13);
@@ -37,7 +37,8 @@ static_assert(sizeof(PayoffProgress) == 13);
 // The position PayTickets is settling, -1 outside it.
 int settling_position = -1;
 
-std::string pays(const char* format, long base, long a, long b, long c, double amount, int numbers) {
+std::string pays(const char* format, long base, long a, long b, long c, double amount,
+                 int numbers) {
   char text[81];
   switch (numbers) {
     case 1:

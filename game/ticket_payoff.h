@@ -6,9 +6,10 @@
 
 #include "records.h"
 
-char TicketPayoff();  // settles Ticket, adds winnings to PDat.CashOnHand, shows the verdict; returns 1
-// The payoff's last step: shows and settles every ticket of the race just run, each exactly once even
-// when a session broken off during the payoff resumes it.
+char TicketPayoff();  // settles Ticket, adds winnings to PDat.CashOnHand, shows the verdict;
+                      // returns 1
+// The payoff's last step: shows and settles every ticket of the race just run, each exactly once
+// even when a session broken off during the payoff resumes it.
 void PayTickets();
 
 // What one ticket wins: the money and up to three message lines (the first is the loser's line when
@@ -19,4 +20,5 @@ struct Settlement {
 };
 Settlement settle_ticket(const Bet& bet, const BetPayoffs& payoffs, std::int32_t dd_race1);
 
-inline constexpr double kCashCap = 5000.00;  // the most cash a player holds once a ticket is settled
+inline constexpr double kCashCap =
+    5000.00;  // the most cash a player holds once a ticket is settled

@@ -1,8 +1,8 @@
-// Tickets: what a ticket costs, the paper ticket on screen, the confirmation, the money it adds to the
-// day's pools and the ticket file. The ticket file temp/<record>.bet holds the race's tickets in order
-// of purchase; daily doubles go also into temp/<record>.dbl, which outlives the second race's set-up so
-// that they can be settled after that race. Cost and pools come from one enumeration of a ticket's
-// combinations, so the money added to the pools always equals TotalCost.
+// Tickets: what a ticket costs, the paper ticket on screen, the confirmation, the money it adds to
+// the day's pools and the ticket file. The ticket file temp/<record>.bet holds the race's tickets
+// in order of purchase; daily doubles go also into temp/<record>.dbl, which outlives the second
+// race's set-up so that they can be settled after that race. Cost and pools come from one
+// enumeration of a ticket's combinations, so the money added to the pools always equals TotalCost.
 #include "tickets.h"
 
 #include <cctype>
@@ -23,25 +23,55 @@ constexpr char X = static_cast<char>(219);
 
 // The race number printed on a ticket: glyph k shows k + 1.
 const char RaceNumberOnTicket[10][5][6] = {
-    {{' ', ' ', X, ' ', ' '}, {' ', ' ', X, ' ', ' '}, {' ', ' ', X, ' ', ' '},
-     {' ', ' ', X, ' ', ' '}, {' ', ' ', X, ' ', ' '}},
-    {{X, X, X, X, X}, {' ', ' ', ' ', ' ', X}, {X, X, X, X, X}, {X, ' ', ' ', ' ', ' '},
+    {{' ', ' ', X, ' ', ' '},
+     {' ', ' ', X, ' ', ' '},
+     {' ', ' ', X, ' ', ' '},
+     {' ', ' ', X, ' ', ' '},
+     {' ', ' ', X, ' ', ' '}},
+    {{X, X, X, X, X},
+     {' ', ' ', ' ', ' ', X},
+     {X, X, X, X, X},
+     {X, ' ', ' ', ' ', ' '},
      {X, X, X, X, X}},
-    {{X, X, X, X, X}, {' ', ' ', ' ', ' ', X}, {' ', ' ', X, X, X}, {' ', ' ', ' ', ' ', X},
+    {{X, X, X, X, X},
+     {' ', ' ', ' ', ' ', X},
+     {' ', ' ', X, X, X},
+     {' ', ' ', ' ', ' ', X},
      {X, X, X, X, X}},
-    {{X, ' ', ' ', X, ' '}, {X, ' ', ' ', X, ' '}, {X, X, X, X, X}, {' ', ' ', ' ', X, ' '},
+    {{X, ' ', ' ', X, ' '},
+     {X, ' ', ' ', X, ' '},
+     {X, X, X, X, X},
+     {' ', ' ', ' ', X, ' '},
      {' ', ' ', ' ', X, ' '}},
-    {{X, X, X, X, X}, {X, ' ', ' ', ' ', ' '}, {X, X, X, X, X}, {' ', ' ', ' ', ' ', X},
+    {{X, X, X, X, X},
+     {X, ' ', ' ', ' ', ' '},
+     {X, X, X, X, X},
+     {' ', ' ', ' ', ' ', X},
      {X, X, X, X, X}},
-    {{X, X, X, X, X}, {X, ' ', ' ', ' ', ' '}, {X, X, X, X, X}, {X, ' ', ' ', ' ', X},
+    {{X, X, X, X, X},
+     {X, ' ', ' ', ' ', ' '},
+     {X, X, X, X, X},
+     {X, ' ', ' ', ' ', X},
      {X, X, X, X, X}},
-    {{X, X, X, X, X}, {' ', ' ', ' ', ' ', X}, {' ', ' ', ' ', X, ' '}, {' ', ' ', X, ' ', ' '},
+    {{X, X, X, X, X},
+     {' ', ' ', ' ', ' ', X},
+     {' ', ' ', ' ', X, ' '},
+     {' ', ' ', X, ' ', ' '},
      {' ', X, ' ', ' ', ' '}},
-    {{X, X, X, X, X}, {X, ' ', ' ', ' ', X}, {X, X, X, X, X}, {X, ' ', ' ', ' ', X},
+    {{X, X, X, X, X},
+     {X, ' ', ' ', ' ', X},
+     {X, X, X, X, X},
+     {X, ' ', ' ', ' ', X},
      {X, X, X, X, X}},
-    {{X, X, X, X, X}, {X, ' ', ' ', ' ', X}, {X, X, X, X, X}, {' ', ' ', ' ', ' ', X},
+    {{X, X, X, X, X},
+     {X, ' ', ' ', ' ', X},
+     {X, X, X, X, X},
+     {' ', ' ', ' ', ' ', X},
      {X, X, X, X, X}},
-    {{X, ' ', X, X, X}, {X, ' ', X, ' ', X}, {X, ' ', X, ' ', X}, {X, ' ', X, ' ', X},
+    {{X, ' ', X, X, X},
+     {X, ' ', X, ' ', X},
+     {X, ' ', X, ' ', X},
+     {X, ' ', X, ' ', X},
      {X, ' ', X, X, X}},
 };
 
@@ -126,7 +156,9 @@ void no_bets_notice() {
 
 }  // namespace
 
-bool is_daily_double(std::uint8_t type) { return type == 8 || type == 12; }
+bool is_daily_double(std::uint8_t type) {
+  return type == 8 || type == 12;
+}
 
 std::uint8_t race_field(std::uint8_t race) {
   if (race > 2) {
@@ -176,8 +208,12 @@ std::string horse_list_text(const std::uint8_t* marks, std::uint8_t field, std::
   return count == all_count && count > 0 ? std::string("ALL") : text;
 }
 
-std::string daily_double_path() { return companion_path(".dbl"); }
-std::string payoff_progress_path() { return companion_path(".pay"); }
+std::string daily_double_path() {
+  return companion_path(".dbl");
+}
+std::string payoff_progress_path() {
+  return companion_path(".pay");
+}
 
 std::uint32_t ticket_record_count(const char* path) {
   if (!open_for_reading(path)) {
@@ -422,11 +458,11 @@ void OutOfMoney() {
   static const char* const kCommon[] = {"AHHHHHHHH!!!!!  You don't", "have any money left.  It",
                                         "won't do you much good to go",
                                         "to the betting window without", "any cash."};
-  static const char* const kWithCredit[] = {"Perhaps you should go visit", "the bank and get a little",
-                                            "cash from the ATM machine!"};
-  static const char* const kMaxedOut[] = {"I wouldn't bother visiting", "the ATM machine either.  It",
-                                          "looks like you're maxed out", "for today!  You are still",
-                                          "welcome to watch the races."};
+  static const char* const kWithCredit[] = {
+      "Perhaps you should go visit", "the bank and get a little", "cash from the ATM machine!"};
+  static const char* const kMaxedOut[] = {
+      "I wouldn't bother visiting", "the ATM machine either.  It", "looks like you're maxed out",
+      "for today!  You are still", "welcome to watch the races."};
   od_set_attrib(0x4F);
   int row = 7;
   for (const char* line : kCommon) {

@@ -1,12 +1,16 @@
-// Sleeping in slices through the door kit, which services the caller's line meanwhile, and the plain
-// timed wait of the fixed screens, measured on the whole-second calendar clock.
+// Sleeping in slices through the door kit, which services the caller's line meanwhile, and the
+// plain timed wait of the fixed screens, measured on the whole-second calendar clock.
 #include "timing.h"
 
 #include "door.h"
 
-void slice(int factor) { od_sleep(factor * 10 + 128); }
+void slice(int factor) {
+  od_sleep(factor * 10 + 128);
+}
 
-void tinyslice(int factor) { od_sleep(factor); }
+void tinyslice(int factor) {
+  od_sleep(factor);
+}
 
 void TimedWait(double wait_length, char KeyPressEnds) {
   const std::int64_t start_s = door::calendar_now_s();

@@ -1,7 +1,7 @@
 // The frame of a game session: the start-up sequence, the title screen, the closing screen with the
-// net worth and the high-roller bulletin, and the session-end hook that saves the day and the player on
-// every way out. The hook saves only what start-up has established: no player record before the login
-// found one, no day file before the day state was loaded or drawn.
+// net worth and the high-roller bulletin, and the session-end hook that saves the day and the
+// player on every way out. The hook saves only what start-up has established: no player record
+// before the login found one, no day file before the day state was loaded or drawn.
 #include "title_screens.h"
 
 #include <cstring>
@@ -97,7 +97,8 @@ void EndTitleScreen() {
   if (DayDat.RacesCompleted == 3) {
     od_set_attrib(0x1E);
     od_draw_box(20, 14, 60, 19);
-    const char* closed[4] = {"Trottarine is now closed for the day", "and the horses have ran their last",
+    const char* closed[4] = {"Trottarine is now closed for the day",
+                             "and the horses have ran their last",
                              "race.  Be sure to come again tomorrow", "for more racing action!"};
     for (int k = 0; k < 4; ++k) {
       od_set_cursor(15 + k, 21);

@@ -29,8 +29,9 @@ class NoCaller final : public door::Transport {
 };
 
 void report_failure() {
-  std::fprintf(stderr, "make_bulletin: a data file could not be read or written; the bulletins "
-                       "may be incomplete.\n");
+  std::fprintf(stderr,
+               "make_bulletin: a data file could not be read or written; the bulletins "
+               "may be incomplete.\n");
 }
 
 }  // namespace
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
   }
   std::error_code error;
   if (!std::filesystem::is_regular_file("highscor.dat", error)) {
-    std::fprintf(stderr, "make_bulletin: no highscor.dat here; it is written when a caller first "
-                         "finishes a session.\n");
+    std::fprintf(stderr,
+                 "make_bulletin: no highscor.dat here; it is written when a caller first "
+                 "finishes a session.\n");
     return 1;
   }
   od_control.od_force_local = true;

@@ -1,6 +1,7 @@
-// make_stable: writes a horse.dat from a list of horse names, one a line, so that a new installation
-// can race at once. Each horse gets its seven factors drawn from 0 to 100 in the order the horse editor
-// draws them, from the game's own random generator, seeded from the clock or from --seed.
+// make_stable: writes a horse.dat from a list of horse names, one a line, so that a new
+// installation can race at once. Each horse gets its seven factors drawn from 0 to 100 in the order
+// the horse editor draws them, from the game's own random generator, seeded from the clock or from
+// --seed.
 //
 //   make_stable [--seed N] [--force] names.txt horse.dat
 #include <cstdio>
@@ -38,7 +39,8 @@ bool read_names(const char* path, std::vector<std::string>* names) {
       continue;
     }
     if (line.size() > kLongestName) {
-      std::fprintf(stderr, "make_stable: \"%s\" is cut to %zu characters\n", line.c_str(), kLongestName);
+      std::fprintf(stderr, "make_stable: \"%s\" is cut to %zu characters\n", line.c_str(),
+                   kLongestName);
       line.resize(kLongestName);
     }
     names->push_back(line);
@@ -49,8 +51,9 @@ bool read_names(const char* path, std::vector<std::string>* names) {
 HorseData new_horse(const std::string& name) {
   HorseData horse{};
   std::memcpy(horse.Name, name.data(), name.size());
-  std::int32_t* factors[] = {&horse.Factor_Speed,   &horse.Factor_Constitution, &horse.Factor_Endurance,
-                             &horse.Factor_Raining, &horse.Factor_Mud,          &horse.Factor_Normal,
+  std::int32_t* factors[] = {&horse.Factor_Speed,     &horse.Factor_Constitution,
+                             &horse.Factor_Endurance, &horse.Factor_Raining,
+                             &horse.Factor_Mud,       &horse.Factor_Normal,
                              &horse.Factor_Dry};
   for (std::int32_t* factor : factors) {
     *factor = static_cast<std::int32_t>(r250n(101));
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
   // An existing stable is never overwritten by accident: its horses carry their race histories.
   std::FILE* out = std::fopen(paths[1], force ? "wb" : "wbx");
   if (out == nullptr) {
-    std::fprintf(stderr, "make_stable: cannot create %s (it may exist already; --force replaces it)\n",
+    std::fprintf(stderr,
+                 "make_stable: cannot create %s (it may exist already; --force replaces it)\n",
                  paths[1]);
     return 1;
   }

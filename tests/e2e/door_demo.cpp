@@ -10,7 +10,9 @@ namespace {
 void count_before_exit() {
   int calls = 0;
   if (std::FILE* f = std::fopen("before_exit.txt", "r")) {
-    if (std::fscanf(f, "%d", &calls) != 1) calls = 0;
+    if (std::fscanf(f, "%d", &calls) != 1) {
+      calls = 0;
+    }
     std::fclose(f);
   }
   if (std::FILE* f = std::fopen("before_exit.txt", "w")) {

@@ -1,7 +1,7 @@
 // End-to-end: the real tt_dos in local mode in a pseudo-terminal, its screen read through libvterm.
 // A first caller goes through the whole frame of a session: the name prompt, the title screen, the
-// new-week notice over it, the race screen, quitting, the closing screen and the bulletin; the files a
-// first login leaves behind are checked afterwards.
+// new-week notice over it, the race screen, quitting, the closing screen and the bulletin; the
+// files a first login leaves behind are checked afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +24,9 @@ class LocalGame : public pty_test::PtyTerminal {
   // Row r from 1, as the game counts, or -1 for the first row that holds text.
   int row_with(const std::string& text) const {
     for (int r = 1; r <= pty_test::kRows; ++r) {
-      if (screen().row(r - 1).find(text) != std::string::npos) return r;
+      if (screen().row(r - 1).find(text) != std::string::npos) {
+        return r;
+      }
     }
     return -1;
   }
@@ -33,13 +35,15 @@ class LocalGame : public pty_test::PtyTerminal {
 }  // namespace
 
 TEST(TtDosE2E, FirstCallerGoesThroughTheWholeSessionFrame) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "trott-frame-e2e-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "trott-frame-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::filesystem::path dir = pattern;
   const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path() / ".." / "..";
   std::filesystem::copy_file(source / "data" / "online.hlp", dir / "online.hlp");
-  ASSERT_EQ(std::system((std::string(MAKE_STABLE_PATH) + " --seed 3 " + (source / "data" / "horse_names.txt").string() +
-                         " " + (dir / "horse.dat").string() + " >/dev/null")
+  ASSERT_EQ(std::system((std::string(MAKE_STABLE_PATH) + " --seed 3 " +
+                         (source / "data" / "horse_names.txt").string() + " " +
+                         (dir / "horse.dat").string() + " >/dev/null")
                             .c_str()),
             0);
   {
@@ -51,7 +55,8 @@ TEST(TtDosE2E, FirstCallerGoesThroughTheWholeSessionFrame) {
     EXPECT_EQ(game.row_with("Trottarine 'Lite' v1.0"), 3);
     game.type(" ");  // ends the title's wait
     ASSERT_TRUE(game.wait_for("A new week has begun at the track!"));
-    EXPECT_EQ(game.row_with("Trottarine Horse Racing"), 2) << "the notice lies over the title screen";
+    EXPECT_EQ(game.row_with("Trottarine Horse Racing"), 2)
+        << "the notice lies over the title screen";
     game.type(" ");
     ASSERT_TRUE(game.wait_for("MAIN MENU"));
     ASSERT_TRUE(game.wait_for("Welcome to the track!"));

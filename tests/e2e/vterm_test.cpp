@@ -65,9 +65,9 @@ TEST_F(DoorE2E, WindowIsDrawnAndRemovedOnARealTerminal) {
   EXPECT_EQ(door.glyph(4, 4), "│");
   EXPECT_NE(door.row(1).find(" Demo "), std::string::npos) << door.row(1);
   EXPECT_EQ(door.attr(1, 4), 0x1E);
-  EXPECT_EQ(door.attr(1, 20), 0x1F);  // the title
-  EXPECT_EQ(door.attr(5, 10) >> 4, 0x1);  // a blank shows only its background
-  EXPECT_EQ(door.attr(3, 6), 0x1F);   // "Inside the window"
+  EXPECT_EQ(door.attr(1, 20), 0x1F);                // the title
+  EXPECT_EQ(door.attr(5, 10) >> 4, 0x1);            // a blank shows only its background
+  EXPECT_EQ(door.attr(3, 6), 0x1F);                 // "Inside the window"
   EXPECT_EQ(door.row(2).substr(0, 5), "Back\xE2");  // the window covers the rest of the line
 
   door.type("x");
@@ -91,7 +91,9 @@ TEST_F(DoorE2E, HangUpAndSignalsEndTheSessionThroughTheExitPath) {
     std::filesystem::remove(dir_ / "before_exit.txt");
     DemoDoor door(dir_);
     start_and_show_window(door);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) {
+      return;
+    }
     if (way == 0) {
       door.hang_up();
     } else {

@@ -29,24 +29,24 @@ class BbsCaller {
   // Reads until the screen shows text, the door ends or deadline_ms pass; true when it showed.
   bool wait_for(std::string_view text, int deadline_ms = 10000);
   bool shows(std::string_view text) const;
-  void type(std::string_view bytes);       // as the caller's keys (raw: telnet bytes included)
+  void type(std::string_view bytes);  // as the caller's keys (raw: telnet bytes included)
   // Answers the door's screens (key prompts, the quit question) until it quits; true when it ended.
   bool play_and_quit(int deadline_ms = 20000);
-  void hang_up();                          // the caller's connection drops
+  void hang_up();  // the caller's connection drops
   // Waits for the door to end: its exit code, or -1 at the deadline (the door is then killed).
   int wait_exit(int deadline_ms);
 
-  std::string screen_text() const;         // 25 rows joined by newlines
-  const std::string& wire() const { return wire_; }   // every byte the door sent, as sent
+  std::string screen_text() const;                   // 25 rows joined by newlines
+  const std::string& wire() const { return wire_; }  // every byte the door sent, as sent
   bool saw_telnet_command() const { return saw_command_; }
 
  private:
-  bool pump(int timeout_ms);               // reads what the door sent; false on end or timeout
-  void take(std::string_view bytes);       // telnet layer (socket) and the terminal
+  bool pump(int timeout_ms);          // reads what the door sent; false on end or timeout
+  void take(std::string_view bytes);  // telnet layer (socket) and the terminal
 
   LineKind kind_;
   pty_test::ChildProcess child_;
-  int fd_ = -1;                            // our end of the caller's line
+  int fd_ = -1;  // our end of the caller's line
   std::string wire_;
   int telnet_state_ = 0;
   bool saw_command_ = false;

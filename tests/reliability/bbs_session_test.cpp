@@ -39,8 +39,11 @@ class Reliability : public ::testing::Test {
     bbs_test::prepare_data_dir(dir_);
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-    else std::printf("kept %s\n", dir_.c_str());
+    if (!HasFailure()) {
+      fs::remove_all(dir_);
+    } else {
+      std::printf("kept %s\n", dir_.c_str());
+    }
   }
   std::string read(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -76,9 +79,13 @@ int shown_post_time(const BbsCaller& caller) {
 bool reach_race_screen(BbsCaller& caller) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (shown_post_time(caller) <= 0 || caller.shows("[Press Any Key!]")) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
     caller.wait_for("\x01", 150);  // reads for a while
-    if (caller.shows("[Press Any Key!]") || !caller.shows("To Post Time")) caller.type(" ");
+    if (caller.shows("[Press Any Key!]") || !caller.shows("To Post Time")) {
+      caller.type(" ");
+    }
   }
   return true;
 }
@@ -123,7 +130,9 @@ TEST_F(Reliability, DroppedLineWhileBettingEndsWithinASecondAndResumes) {
       while (!caller.shows("Go to the Betting Window") || caller.shows("[Press Any Key!]")) {
         ASSERT_LT(std::chrono::steady_clock::now(), menu_deadline) << caller.screen_text();
         caller.wait_for("\x01", 150);
-        if (caller.shows("[Press Any Key!]")) caller.type(" ");
+        if (caller.shows("[Press Any Key!]")) {
+          caller.type(" ");
+        }
       }
       if (random() % 2 == 0) {
         caller.type("b");  // into the line at the betting window
@@ -192,7 +201,9 @@ TEST_F(Reliability, EightNodesAtOnce) {
       } while (std::chrono::steady_clock::now() < until);
     });
   }
-  for (std::thread& t : nodes) t.join();
+  for (std::thread& t : nodes) {
+    t.join();
+  }
   for (int node = 0; node < kNodes; ++node) {
     EXPECT_GE(sessions[node], 1) << "node " << node + 1;
     EXPECT_EQ(failures[node], 0) << "node " << node + 1;

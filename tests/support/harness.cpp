@@ -46,7 +46,9 @@ State* state = nullptr;
 
 std::string cell_text(int row, int column, int length) {
   std::string text;
-  if (row < 1 || row > door::kScreenRows) return text;
+  if (row < 1 || row > door::kScreenRows) {
+    return text;
+  }
   const door::Screen& screen = state->session->screen();
   for (int col = std::max(column, 1); col < column + length && col <= door::kScreenCols; ++col) {
     text.push_back(static_cast<char>(screen.at(row - 1, col - 1).ch));
@@ -56,7 +58,9 @@ std::string cell_text(int row, int column, int length) {
 
 bool screen_has(std::string_view text) {
   for (int row = 1; row <= door::kScreenRows; ++row) {
-    if (cell_text(row, 1, door::kScreenCols).find(text) != std::string::npos) return true;
+    if (cell_text(row, 1, door::kScreenCols).find(text) != std::string::npos) {
+      return true;
+    }
   }
   return false;
 }
@@ -107,7 +111,9 @@ void open_session(std::string_view user_name) {
 Harness::Harness(std::string_view user_name) {
   old_cwd_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::temp_directory_path() / "trott-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a temporary directory");
+  }
   dir_ = pattern;
   std::filesystem::current_path(dir_);
   setenv("TZ", "UTC", 1);
@@ -129,19 +135,31 @@ Harness::~Harness() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-void Harness::set_calendar_time(std::int64_t calendar_s) { state->clock.set_calendar_s(calendar_s); }
-std::int64_t Harness::calendar_time() const { return state->clock.calendar_now_s(); }
-std::int64_t Harness::now_ms() const { return state->clock.monotonic_now_ms(); }
+void Harness::set_calendar_time(std::int64_t calendar_s) {
+  state->clock.set_calendar_s(calendar_s);
+}
+std::int64_t Harness::calendar_time() const {
+  return state->clock.calendar_now_s();
+}
+std::int64_t Harness::now_ms() const {
+  return state->clock.monotonic_now_ms();
+}
 
-void Harness::type(std::string_view bytes) { state->transport->add_input(now_ms(), bytes); }
+void Harness::type(std::string_view bytes) {
+  state->transport->add_input(now_ms(), bytes);
+}
 void Harness::type_at(std::int64_t at_ms, std::string_view bytes) {
   state->transport->add_input(at_ms, bytes);
 }
 void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
   state->when.push_back({std::string(screen_text), std::string(bytes)});
 }
-void Harness::hang_up_at(std::int64_t at_ms) { state->transport->hang_up_at(at_ms); }
-void Harness::set_real_sleeps(bool on) { state->clock.set_real_sleeps(on); }
+void Harness::hang_up_at(std::int64_t at_ms) {
+  state->transport->hang_up_at(at_ms);
+}
+void Harness::set_real_sleeps(bool on) {
+  state->clock.set_real_sleeps(on);
+}
 
 void Harness::set_idle_limit_ms(std::int64_t limit_ms) {
   state->idle_limit_ms = limit_ms;
@@ -150,7 +168,9 @@ void Harness::set_idle_limit_ms(std::int64_t limit_ms) {
 
 int Harness::run(const std::function<void()>& fn) {
   door::Session& session = *state->session;
-  if (session.has_ended()) session.reopen();
+  if (session.has_ended()) {
+    session.reopen();
+  }
   state->transport->note_activity();
   state->is_spinning = false;
   state->polls_at_same_time = 0;
@@ -175,7 +195,9 @@ int Harness::run(const std::function<void()>& fn) {
 }
 
 void Harness::new_session(std::string_view user_name) {
-  if (!state->session->is_ending()) state->session->close();
+  if (!state->session->is_ending()) {
+    state->session->close();
+  }
   door::set_current_session(nullptr);
   state->session.reset();
   open_session(user_name);
@@ -187,16 +209,22 @@ std::string Harness::text_at(int row, int column, int length) const {
 
 std::string Harness::row_text(int row) const {
   std::string text = cell_text(row, 1, door::kScreenCols);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
   return text;
 }
 
 std::uint8_t Harness::attr_at(int row, int column) const {
-  if (row < 1 || row > door::kScreenRows || column < 1 || column > door::kScreenCols) return 0;
+  if (row < 1 || row > door::kScreenRows || column < 1 || column > door::kScreenCols) {
+    return 0;
+  }
   return state->session->screen().at(row - 1, column - 1).attr;
 }
 
-bool Harness::screen_shows(std::string_view text) const { return screen_has(text); }
+bool Harness::screen_shows(std::string_view text) const {
+  return screen_has(text);
+}
 
 std::string Harness::screen_dump() const {
   std::string dump;

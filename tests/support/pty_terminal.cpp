@@ -27,7 +27,9 @@ VirtualScreen::VirtualScreen(bool is_utf8) {
   vterm_screen_reset(screen_, 1);
 }
 
-VirtualScreen::~VirtualScreen() { vterm_free(vt_); }
+VirtualScreen::~VirtualScreen() {
+  vterm_free(vt_);
+}
 
 void VirtualScreen::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
@@ -43,8 +45,12 @@ std::string VirtualScreen::glyph(int r, int c) const {
 
 std::string VirtualScreen::row(int r) const {
   std::string text;
-  for (int c = 0; c < kCols; ++c) text += glyph(r, c);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  for (int c = 0; c < kCols; ++c) {
+    text += glyph(r, c);
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
   return text;
 }
 
@@ -79,7 +85,9 @@ void ChildProcess::start(const std::function<void()>& in_child) {
     in_child();
     _exit(121);
   }
-  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ < 0) {
+    throw std::runtime_error("fork");
+  }
 }
 
 int ChildProcess::start_on_pty(const std::function<void()>& in_child) {
@@ -92,7 +100,9 @@ int ChildProcess::start_on_pty(const std::function<void()>& in_child) {
     in_child();
     _exit(121);
   }
-  if (pid_ < 0) throw std::runtime_error("forkpty");
+  if (pid_ < 0) {
+    throw std::runtime_error("forkpty");
+  }
   return master;
 }
 
@@ -105,7 +115,9 @@ bool ChildProcess::has_exited() {
   return has_exited_;
 }
 
-void ChildProcess::signal(int sig) const { kill(pid_, sig); }
+void ChildProcess::signal(int sig) const {
+  kill(pid_, sig);
+}
 
 void ChildProcess::stop() {
   if (pid_ > 0 && !has_exited_) {
@@ -121,11 +133,17 @@ int ms_left(Clock::time_point deadline) {
 }
 
 ReadResult read_line(int fd, int timeout_ms, std::string& out) {
-  struct pollfd ready {fd, POLLIN, 0};
-  if (poll(&ready, 1, timeout_ms) <= 0) return ReadResult::Timeout;
+  struct pollfd ready {
+    fd, POLLIN, 0
+  };
+  if (poll(&ready, 1, timeout_ms) <= 0) {
+    return ReadResult::Timeout;
+  }
   char buffer[8192];
   const ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n <= 0) return ReadResult::Ended;
+  if (n <= 0) {
+    return ReadResult::Ended;
+  }
   out.append(buffer, static_cast<std::size_t>(n));
   return ReadResult::Data;
 }
@@ -133,10 +151,14 @@ ReadResult read_line(int fd, int timeout_ms, std::string& out) {
 PtyTerminal::PtyTerminal(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   // Everything the child needs is built before the fork.
   std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
   argv.push_back(nullptr);
   master_ = child_.start_on_pty([&] {
-    if (chdir(dir.c_str()) != 0) _exit(120);
+    if (chdir(dir.c_str()) != 0) {
+      _exit(120);
+    }
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
@@ -147,14 +169,18 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& dir, const std::vector<std
 
 PtyTerminal::~PtyTerminal() {
   child_.stop();
-  if (master_ >= 0) close(master_);
+  if (master_ >= 0) {
+    close(master_);
+  }
 }
 
 bool PtyTerminal::wait_for(std::string_view text, int deadline_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
   while (!screen_.shows(text)) {
     const int left = ms_left(deadline);
-    if (left <= 0 || !pump(left)) return screen_.shows(text);
+    if (left <= 0 || !pump(left)) {
+      return screen_.shows(text);
+    }
   }
   return true;
 }
@@ -171,7 +197,9 @@ void PtyTerminal::hang_up() {
 int PtyTerminal::wait_exit(int deadline_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
   while (ms_left(deadline) > 0) {
-    if (child_.has_exited()) return child_.exit_code();
+    if (child_.has_exited()) {
+      return child_.exit_code();
+    }
     if (master_ >= 0) {
       pump(20);  // keep draining its output while it shuts down
     } else {

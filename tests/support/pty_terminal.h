@@ -59,7 +59,7 @@ class ChildProcess {
   int exit_code() const { return exit_code_; }  // its status, or 128 + its signal; -1 until then
   pid_t pid() const { return pid_; }
   void signal(int sig) const;
-  void stop();                                  // kills and reaps it if it still runs
+  void stop();  // kills and reaps it if it still runs
 
  private:
   pid_t pid_ = -1;

@@ -3,9 +3,9 @@
 
 #include "bank.h"
 #include "crowd.h"
+#include "play_day_fixture.h"
 #include "play_loop.h"
 #include "state.h"
-#include "play_day_fixture.h"
 #include "support/harness.h"
 
 namespace {
@@ -49,10 +49,10 @@ TEST(Bank, LeavesWithoutALoan) {
     std::int32_t to_post_time;
   };
   const Case cases[] = {
-      {"\r", 200},       // a blank amount
+      {"\r", 200},  // a blank amount
       {"0\r", 200},
-      {"999\r", 200},   // refused; the visit then lasts until post time
-      {"12", 5},         // post time comes while the amount is typed
+      {"999\r", 200},  // refused; the visit then lasts until post time
+      {"12", 5},       // post time comes while the amount is typed
   };
   for (const Case& c : cases) {
     test::Harness h;

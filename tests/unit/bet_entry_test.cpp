@@ -37,8 +37,8 @@ TEST(BetEntry, HorseFieldTokens) {
       {"3,3,12", list8_first1, "3"},
       {"2 5,7", list8_first1, "2,5,7"},
       {"2,,5  ", list8_first1, "2,5"},
-      {"1,2", list8_first1, "2"},          // the first horse is never its own second
-      {"123,ALA,4", list8_first1, "4"},    // long tokens other than ALL are ignored
+      {"1,2", list8_first1, "2"},        // the first horse is never its own second
+      {"123,ALA,4", list8_first1, "4"},  // long tokens other than ALL are ignored
       {"A,L,0", list8_first1, ""},
       {"9", list8_first1, ""},
       {"12", single9_first1, ""},
@@ -64,7 +64,8 @@ TEST(BetEntry, HorseFieldTokens) {
     const std::uint8_t count = select_horses(c.text, c.rule, marks);
     EXPECT_EQ(numbers(marks), c.selected);
     const std::string selected = c.selected;
-    const auto expected = selected.empty() ? 0 : std::count(selected.begin(), selected.end(), ',') + 1;
+    const auto expected =
+        selected.empty() ? 0 : std::count(selected.begin(), selected.end(), ',') + 1;
     EXPECT_EQ(count, expected);
   }
 }

@@ -1,5 +1,5 @@
-// Set-up shared by the betting tests: tickets built field by field, and player 1 with a day of three
-// races open for betting, its files under temp/ of the current (harness) directory.
+// Set-up shared by the betting tests: tickets built field by field, and player 1 with a day of
+// three races open for betting, its files under temp/ of the current (harness) directory.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,7 @@ inline Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
 // Every dollar in the day's seven pools.
 inline std::uint64_t pool_total(const DayData& d) {
   return std::uint64_t{d.TotalBets_Win} + d.TotalBets_Place + d.TotalBets_Show +
-         d.TotalBets_Quinella + d.TotalBets_Exacta + d.TotalBets_Trifecta +
-         d.TotalBets_DailyDouble;
+         d.TotalBets_Quinella + d.TotalBets_Exacta + d.TotalBets_Trifecta + d.TotalBets_DailyDouble;
 }
 
 // player.dat with a blank header record and a blank player 1, for the saves of player 1.

@@ -1,5 +1,5 @@
-// The betting window driven by a scripted caller on the virtual clock: whole purchases of each kind,
-// the $1 rule, kinds not offered, post time at every step, refusals, the review and the line.
+// The betting window driven by a scripted caller on the virtual clock: whole purchases of each
+// kind, the $1 rule, kinds not offered, post time at every step, refusals, the review and the line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,16 +10,16 @@
 #include "betting_fixture.h"
 #include "betting_menu.h"
 #include "crowd.h"
+#include "day.h"
 #include "door.h"
 #include "play_day_fixture.h"
 #include "play_loop.h"
 #include "r250.h"
-#include "state.h"
-#include "day.h"
 #include "record_files.h"
-#include "title_screens.h"
+#include "state.h"
 #include "support/harness.h"
 #include "tickets.h"
+#include "title_screens.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ TEST(BettingMenu, KindsNotOfferedAreIgnored) {
     const char* keys;
     std::uint8_t type;
   };
-  const Case cases[] = {{0, "ETQ", 4}, {0, "TED", 8}, {1, "QTDE", 5}, {2, "QEDT", 7}, {1, "XZW", 0}};
+  const Case cases[] = {
+      {0, "ETQ", 4}, {0, "TED", 8}, {1, "QTDE", 5}, {2, "QEDT", 7}, {1, "XZW", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     test::Harness h;
@@ -128,9 +129,8 @@ TEST(BettingMenu, KindsNotOfferedAreIgnored) {
 
 // Post time cuts the bet short at each step in turn: nothing is charged, stored or pooled.
 TEST(BettingMenu, PostTimeAtAnyStepChargesNothing) {
-  const char* const scripts[] = {"",           "5",          "5\r",           "5\rE",
-                                 "5\rEW",      "5\rEW3",     "5\rEW3\r4,",    "5\rEW3\r4,5\r",
-                                 "5\rEB3\r4\r", "1\r"};
+  const char* const scripts[] = {"",       "5",          "5\r",           "5\rE",        "5\rEW",
+                                 "5\rEW3", "5\rEW3\r4,", "5\rEW3\r4,5\r", "5\rEB3\r4\r", "1\r"};
   for (const char* keys : scripts) {
     SCOPED_TRACE(keys);
     test::Harness h;
@@ -150,12 +150,9 @@ TEST(BettingMenu, RefusedAndCancelledBetsStartAgain) {
     const char* keys;
   };
   const Case cases[] = {
-      {"cost above the cash", "9\rW3\r \r"},
-      {"no at confirmation", "5\rW3\rN\r"},
-      {"cancel in the type menu", "5\rC\r"},
-      {"cancel in the combination menu", "5\rQC\r"},
-      {"blank first horse", "5\rW\r\r"},
-      {"first horse beyond the field", "5\rW9\r\r\r"},
+      {"cost above the cash", "9\rW3\r \r"}, {"no at confirmation", "5\rW3\rN\r"},
+      {"cancel in the type menu", "5\rC\r"}, {"cancel in the combination menu", "5\rQC\r"},
+      {"blank first horse", "5\rW\r\r"},     {"first horse beyond the field", "5\rW9\r\r\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,9 +229,10 @@ TEST(BettingMenu, LeavingTheLineLeavesTheClockAtOne) {
   EXPECT_FALSE(std::filesystem::exists(TicketPath));
 }
 
-// A whole day through the race screen: daily double wheels on every first-leg horse and a win ticket
-// in the first race, an exacta box in the second, a trifecta wheel in the third, the player leaving
-// after each race and coming back. Each payoff is base / 2 times the price of the race's results.
+// A whole day through the race screen: daily double wheels on every first-leg horse and a win
+// ticket in the first race, an exacta box in the second, a trifecta wheel in the third, the player
+// leaving after each race and coming back. Each payoff is base / 2 times the price of the race's
+// results.
 TEST(BettingMenu, DayOfBetsIsPaidAtTheRacePrices) {
   test::Harness h;
   play_day::set_up_day({8, 12, 6});
@@ -269,8 +267,8 @@ TEST(BettingMenu, DayOfBetsIsPaidAtTheRacePrices) {
   next_race("5\rEB1\r2\rY\r", "Race:  3");
   h.run(playloop);
   ASSERT_EQ(DayDat.RacesCompleted, 2);
-  const bool box_won = (Payoffs.First == 0 && Payoffs.Second == 1) ||
-                       (Payoffs.First == 1 && Payoffs.Second == 0);
+  const bool box_won =
+      (Payoffs.First == 0 && Payoffs.Second == 1) || (Payoffs.First == 1 && Payoffs.Second == 0);
   // Exactly one of the wheels names the first race's winner, and ALL holds the second's.
   expected += -10 + (box_won ? 2.5 * Payoffs.Exacta : 0.0) + 1.0 * Payoffs.DailyDouble;
   EXPECT_GE(Payoffs.DailyDouble, 2.10f);
@@ -315,8 +313,8 @@ TEST(BettingMenu, PayoffBrokenOffThroughTheRaceScreenPaysOnce) {
   }
   EXPECT_NEAR(paid, 1000.0 - 16 + Payoffs.First_Win, 1e-3);  // one $2 win ticket on every horse
 
-  // The results stay 60 s and each of the eight ticket windows 30 s before the second race's screen;
-  // after that screen the closing screen waits 25 s.
+  // The results stay 60 s and each of the eight ticket windows 30 s before the second race's
+  // screen; after that screen the closing screen waits 25 s.
   for (int k = 1; k <= 9; k += 4) {
     const std::int64_t at_ms = day_end_ms - 25000 - k * 33000;
     SCOPED_TRACE(testing::Message() << "line drops " << k * 33 << " s before the second race");

@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
-  for (const int v : values) out += static_cast<char>(v);
+  for (const int v : values) {
+    out += static_cast<char>(v);
+  }
   return out;
 }
 
@@ -34,10 +36,14 @@ std::string bytes(std::initializer_list<int> values) {
 std::string drain(int fd) {
   std::string out;
   char buffer[4096];
-  struct pollfd p {fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   while (poll(&p, 1, 0) > 0) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
+    if (n <= 0) {
+      break;
+    }
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
@@ -48,7 +54,9 @@ std::string read_all(door::Transport& line) {
   std::uint8_t buffer[256];
   while (line.wait_input(0)) {
     const std::size_t n = line.read_some(buffer, sizeof buffer);
-    if (n == 0) break;
+    if (n == 0) {
+      break;
+    }
     out.append(reinterpret_cast<char*>(buffer), n);
   }
   return out;
@@ -57,7 +65,11 @@ std::string read_all(door::Transport& line) {
 struct SocketPair {
   SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
   ~SocketPair() {
-    for (int f : fd) if (f >= 0) close(f);
+    for (int f : fd) {
+      if (f >= 0) {
+        close(f);
+      }
+    }
   }
   int fd[2] = {-1, -1};
 };
@@ -66,7 +78,9 @@ TEST(CallerLine, TelnetSocket) {
   SocketPair pair;
   auto line = door::make_socket_line(pair.fd[0], true);
   EXPECT_EQ(drain(pair.fd[1]).substr(0, 3), bytes({255, 251, 1}));  // our offer opens the line
-  ASSERT_TRUE(line->write_all("a\xff" "b"));
+  ASSERT_TRUE(
+      line->write_all("a\xff"
+                      "b"));
   EXPECT_EQ(drain(pair.fd[1]), bytes({'a', 255, 255, 'b'}));
   const std::string client = "x" + bytes({255, 255}) + "y\r\n" + bytes({255, 253, 24});
   ASSERT_EQ(write(pair.fd[1], client.data(), client.size()), static_cast<ssize_t>(client.size()));
@@ -85,8 +99,12 @@ TEST(CallerLine, CleanSocketPassesBytesUnchanged) {
   SocketPair pair;
   auto line = door::make_socket_line(pair.fd[0], false);
   EXPECT_EQ(drain(pair.fd[1]), "");
-  ASSERT_TRUE(line->write_all("a\xff" "b"));
-  EXPECT_EQ(drain(pair.fd[1]), "a\xff" "b");
+  ASSERT_TRUE(
+      line->write_all("a\xff"
+                      "b"));
+  EXPECT_EQ(drain(pair.fd[1]),
+            "a\xff"
+            "b");
   const std::string client = bytes({255, 253, 24}) + "k";
   ASSERT_EQ(write(pair.fd[1], client.data(), client.size()), 4);
   EXPECT_EQ(read_all(*line), client);
@@ -98,8 +116,12 @@ TEST(CallerLine, StdioOnPipesSendsBytesAsTheyAre) {
   ASSERT_EQ(pipe(from_door), 0);
   {
     door::FdLine line(to_door[0], from_door[1], true);  // not a terminal: no raw mode to set
-    ASSERT_TRUE(line.write_all("a\xff" "b"));
-    EXPECT_EQ(drain(from_door[0]), "a\xff" "b");
+    ASSERT_TRUE(
+        line.write_all("a\xff"
+                       "b"));
+    EXPECT_EQ(drain(from_door[0]),
+              "a\xff"
+              "b");
     ASSERT_EQ(write(to_door[1], "k\xff", 2), 2);
     EXPECT_EQ(read_all(line), "k\xff");
     close(to_door[1]);  // end of input
@@ -168,7 +190,8 @@ TEST(CallerLine, HandleChecks) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   EXPECT_EQ(door::check_line_handle(ODLine::Socket, pair.fd[0]), "");
-  EXPECT_NE(door::check_line_handle(ODLine::Socket, pipe_fds[0]).find("handle "), std::string::npos);
+  EXPECT_NE(door::check_line_handle(ODLine::Socket, pipe_fds[0]).find("handle "),
+            std::string::npos);
   EXPECT_NE(door::check_line_handle(ODLine::Socket, -1), "");
   EXPECT_NE(door::check_line_handle(ODLine::Socket, 999), "");
   EXPECT_EQ(door::check_line_handle(ODLine::Serial, pipe_fds[0]), "");
@@ -193,7 +216,8 @@ class CallerLineStart : public ::testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     dir_ = fs::temp_directory_path() /
-           ("trott_line_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("trott_line_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -201,7 +225,9 @@ class CallerLineStart : public ::testing::Test {
   void start_in_dir() {
     fs::current_path(dir_);
     unsetenv("BBSDEV_DRP");
-    for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(name);
+    for (const char* name : {"RA", "QUICK", "PCB", "BBS", "TASK"}) {
+      unsetenv(name);
+    }
     od_control = ODControl{};
     od_control.od_logfile_disable = true;
     door::open_caller_line();
@@ -215,7 +241,8 @@ TEST_F(CallerLineStart, NoDropFile) {
 
 TEST_F(CallerLineStart, TelnetWithoutASocket) {
   std::ofstream(dir_ / "door32.sys") << "2\n-1\n115200\nENiGMA\n1\nJoe\nJoe\n10\n60\n1\n1\n";
-  EXPECT_EXIT(start_in_dir(), ::testing::ExitedWithCode(1), "handle -1\\), but that handle is not an open socket");
+  EXPECT_EXIT(start_in_dir(), ::testing::ExitedWithCode(1),
+              "handle -1\\), but that handle is not an open socket");
 }
 
 TEST_F(CallerLineStart, NoCallersName) {

@@ -16,7 +16,9 @@ namespace {
 char run(const std::vector<const char*>& args) {
   const char* argv[8] = {"tt_dos"};
   int argc = 1;
-  for (const char* arg : args) argv[argc++] = arg;
+  for (const char* arg : args) {
+    argv[argc++] = arg;
+  }
   return ProcessCmdLine(argc, const_cast<char**>(argv));
 }
 
@@ -36,7 +38,9 @@ std::string usage_output(std::vector<const char*> args, int* exit_code) {
   close(fds[1]);
   std::string out;
   char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -63,7 +67,8 @@ const char kUsage[] =
 }  // namespace
 
 TEST(CommandLine, UsageWithNoArgumentOrHelpAnywhere) {
-  for (const auto& args : {std::vector<const char*>{}, {"help"}, {"LOCAL", "HELP"}, {"edit", "Help", "x.cfg"}}) {
+  for (const auto& args :
+       {std::vector<const char*>{}, {"help"}, {"LOCAL", "HELP"}, {"edit", "Help", "x.cfg"}}) {
     int code = -1;
     EXPECT_EQ(usage_output(args, &code), kUsage);
     EXPECT_EQ(code, 0);

@@ -44,21 +44,30 @@ TEST(Config, EveryKeywordSetsItsField) {
   };
   const Case cases[] = {
       {"Node 7", [](const ODControl& c) { return c.od_node == 7; }},
-      {"BBSDir /home/bbs/node1", [](const ODControl& c) { return !std::strcmp(c.info_path, "/home/bbs/node1"); }},
-      {"DoorDir /srv/trott/", [](const ODControl& c) { return !std::strcmp(c.od_door_dir, "/srv/trott"); }},
-      {"LogFileName trott.log", [](const ODControl& c) { return !std::strcmp(c.od_logfile_name, "trott.log"); }},
+      {"BBSDir /home/bbs/node1",
+       [](const ODControl& c) { return !std::strcmp(c.info_path, "/home/bbs/node1"); }},
+      {"DoorDir /srv/trott/",
+       [](const ODControl& c) { return !std::strcmp(c.od_door_dir, "/srv/trott"); }},
+      {"LogFileName trott.log",
+       [](const ODControl& c) { return !std::strcmp(c.od_logfile_name, "trott.log"); }},
       {"DisableLogging", [](const ODControl& c) { return c.od_logfile_disable; }},
-      {"MondayPagingHours 8 20", [](const ODControl& c) { return c.od_pagestartmin == 480 && c.od_pageendmin == 1200; }},
+      {"MondayPagingHours 8 20",
+       [](const ODControl& c) { return c.od_pagestartmin == 480 && c.od_pageendmin == 1200; }},
       {"MaximumDoorTime 45", [](const ODControl& c) { return c.od_maxtime == 45; }},
-      {"SysopName Sam Sysop", [](const ODControl& c) { return !std::strcmp(c.sysop_name, "Sam Sysop"); }},
-      {"SystemName The Hayloft", [](const ODControl& c) { return !std::strcmp(c.system_name, "The Hayloft"); }},
+      {"SysopName Sam Sysop",
+       [](const ODControl& c) { return !std::strcmp(c.sysop_name, "Sam Sysop"); }},
+      {"SystemName The Hayloft",
+       [](const ODControl& c) { return !std::strcmp(c.system_name, "The Hayloft"); }},
       {"SwappingDisable", [](const ODControl& c) { return c.od_swapping_disable; }},
-      {"SwappingDir /tmp/swap", [](const ODControl& c) { return !std::strcmp(c.od_swapping_path, "/tmp/swap"); }},
+      {"SwappingDir /tmp/swap",
+       [](const ODControl& c) { return !std::strcmp(c.od_swapping_path, "/tmp/swap"); }},
       {"SwappingNoEMS", [](const ODControl& c) { return c.od_swapping_noems; }},
       {"LockedBPS 115200", [](const ODControl& c) { return c.od_locked_bps == 115200; }},
       {"SerialPort 2", [](const ODControl& c) { return c.od_serial_port == 2; }},
-      {"CustomFileName mybbs.drp", [](const ODControl& c) { return !std::strcmp(c.od_custom_file_name, "mybbs.drp"); }},
-      {"CustomFileLine UserName", [](const ODControl& c) { return c.user_name[0] == 0; }},  // for the drop file
+      {"CustomFileName mybbs.drp",
+       [](const ODControl& c) { return !std::strcmp(c.od_custom_file_name, "mybbs.drp"); }},
+      {"CustomFileLine UserName",
+       [](const ODControl& c) { return c.user_name[0] == 0; }},  // for the drop file
       {"InactivityTimeout 300", [](const ODControl& c) { return c.od_inactivity == 300; }},
       {"PageDuration 20", [](const ODControl& c) { return c.od_page_len == 20; }},
       {"ChatUserColour cyan", [](const ODControl& c) { return c.od_chat_color2 == 0x03; }},
@@ -66,26 +75,40 @@ TEST(Config, EveryKeywordSetsItsField) {
       {"FileListTitleColour green", [](const ODControl& c) { return c.od_list_title_col == 0x02; }},
       {"FileListNameColour blue", [](const ODControl& c) { return c.od_list_name_col == 0x01; }},
       {"FileListSizeColour magenta", [](const ODControl& c) { return c.od_list_size_col == 0x05; }},
-      {"FileListDescriptionColour brown", [](const ODControl& c) { return c.od_list_comment_col == 0x06; }},
-      {"FileListOfflineColour black on white", [](const ODControl& c) { return c.od_list_offline_col == 0x70; }},
-      {"Personality Standard", [](const ODControl& c) { return !std::strcmp(c.od_personality, "Standard"); }},
+      {"FileListDescriptionColour brown",
+       [](const ODControl& c) { return c.od_list_comment_col == 0x06; }},
+      {"FileListOfflineColour black on white",
+       [](const ODControl& c) { return c.od_list_offline_col == 0x70; }},
+      {"Personality Standard",
+       [](const ODControl& c) { return !std::strcmp(c.od_personality, "Standard"); }},
       {"NoFossil", [](const ODControl& c) { return c.od_no_fossil; }},
       {"PortAddress 3F8", [](const ODControl& c) { return c.od_com_address == 0x3F8; }},
       {"PortIRQ 4", [](const ODControl& c) { return c.od_com_irq == 4; }},
       {"ReceiveBuffer 1024", [](const ODControl& c) { return c.od_com_rx_buf == 1024; }},
       {"TransmitBuffer 2048", [](const ODControl& c) { return c.od_com_tx_buf == 2048; }},
-      {"PagePromptColour bright yellow", [](const ODControl& c) { return c.od_continue_col == 0x0E; }},
+      {"PagePromptColour bright yellow",
+       [](const ODControl& c) { return c.od_continue_col == 0x0E; }},
       {"LocalMode", [](const ODControl& c) { return c.od_force_local; }},
-      {"PopupMenuTitleColour white on red", [](const ODControl& c) { return c.od_menu_title_col == 0x47; }},
-      {"PopupMenuBorderColour grey on blue", [](const ODControl& c) { return c.od_menu_border_col == 0x17; }},
-      {"PopupMenuTextColour cyan on black", [](const ODControl& c) { return c.od_menu_text_col == 0x03; }},
-      {"PopupMenuKeyColour bright red", [](const ODControl& c) { return c.od_menu_key_col == 0x0C; }},
-      {"PopupMenuHighlightColour black on cyan", [](const ODControl& c) { return c.od_menu_highlight_col == 0x30; }},
-      {"PopupMenuHighKeyColour flashing green", [](const ODControl& c) { return c.od_menu_highkey_col == 0x82; }},
+      {"PopupMenuTitleColour white on red",
+       [](const ODControl& c) { return c.od_menu_title_col == 0x47; }},
+      {"PopupMenuBorderColour grey on blue",
+       [](const ODControl& c) { return c.od_menu_border_col == 0x17; }},
+      {"PopupMenuTextColour cyan on black",
+       [](const ODControl& c) { return c.od_menu_text_col == 0x03; }},
+      {"PopupMenuKeyColour bright red",
+       [](const ODControl& c) { return c.od_menu_key_col == 0x0C; }},
+      {"PopupMenuHighlightColour black on cyan",
+       [](const ODControl& c) { return c.od_menu_highlight_col == 0x30; }},
+      {"PopupMenuHighKeyColour flashing green",
+       [](const ODControl& c) { return c.od_menu_highkey_col == 0x82; }},
       {"NoFIFO", [](const ODControl& c) { return c.od_com_no_fifo; }},
       {"FIFOTriggerSize 8", [](const ODControl& c) { return c.od_com_fifo_trigger == 8; }},
-      {"DisableDTR ATZ|", [](const ODControl& c) { return !std::strcmp(c.od_disable_dtr, "ATZ|"); }},
-      {"NoDTRDisable", [](const ODControl& c) { return !std::strcmp(c.od_disable_dtr, ODControl{}.od_disable_dtr); }},
+      {"DisableDTR ATZ|",
+       [](const ODControl& c) { return !std::strcmp(c.od_disable_dtr, "ATZ|"); }},
+      {"NoDTRDisable",
+       [](const ODControl& c) {
+         return !std::strcmp(c.od_disable_dtr, ODControl{}.od_disable_dtr);
+       }},
       {"Charset UTF8", [](const ODControl& c) { return c.od_charset == ODCharset::Utf8; }},
       {"Charset cp437", [](const ODControl& c) { return c.od_charset == ODCharset::Cp437; }},
   };
@@ -99,7 +122,7 @@ TEST(Config, ValueForms) {
   EXPECT_EQ(applied("InactivityTimeout 0").od_inactivity, ODControl{}.od_inactivity);
   EXPECT_EQ(applied("MaximumDoorTime about 30 minutes").od_maxtime, 30);
   EXPECT_EQ(applied("MaximumDoorTime none").od_maxtime, 0);
-  EXPECT_EQ(applied("PortIRQ 99999").od_com_irq, 65535);          // 16 bits, held at the top
+  EXPECT_EQ(applied("PortIRQ 99999").od_com_irq, 65535);  // 16 bits, held at the top
   EXPECT_EQ(applied("LockedBPS 99999999999").od_locked_bps, 2147483647);
   EXPECT_EQ(applied("PortAddress  2f8h").od_com_address, 0x2F8u);
   EXPECT_EQ(applied("ChatUserColour bright white on blue").od_chat_color2, 0x1F);
@@ -120,7 +143,8 @@ TEST(Config, PagingHoursOnlyOnTheirWeekday) {
   const ODControl friday = applied(text, 5);
   EXPECT_EQ(friday.od_pagestartmin, 615);
   EXPECT_EQ(friday.od_pageendmin, 1365);
-  const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  const char* days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                        "Thursday", "Friday", "Saturday"};
   for (int day = 0; day < 7; ++day) {
     const std::string line = std::string(days[day]) + "PagingHours 1:00 2:00";
     EXPECT_EQ(applied(line, day).od_pagestartmin, 60) << line;
@@ -132,14 +156,16 @@ TEST(Config, PagingHoursOnlyOnTheirWeekday) {
 }
 
 TEST(Config, LaterLinesWinAndFlagsStay) {
-  const ODControl control = applied("LogFileName a.log\nDisableLogging\nLogFileName b.log\nNode 2\nNode 5");
+  const ODControl control =
+      applied("LogFileName a.log\nDisableLogging\nLogFileName b.log\nNode 2\nNode 5");
   EXPECT_STREQ(control.od_logfile_name, "b.log");
   EXPECT_TRUE(control.od_logfile_disable);
   EXPECT_EQ(control.od_node, 5);
 }
 
 TEST(Config, SettingsThatWaitForTheDropFile) {
-  const auto config = parse_config("SysopName Sam\nInactivityTimeout 90\nPageDuration 3\nSystemName Loft");
+  const auto config =
+      parse_config("SysopName Sam\nInactivityTimeout 90\nPageDuration 3\nSystemName Loft");
   ODControl control;
   apply_config_before_dropfile(config, control);
   EXPECT_STREQ(control.sysop_name, "");
@@ -157,18 +183,21 @@ TEST(Config, CustomFileLinesInOrder) {
       "CustomFileName x.drp\nCustomFileLine UserFirstName\ncustomfileline userlastname\n"
       "CustomFileLine Bogus\nCustomFileLine MinutesLeft  ; time");
   using door::CustomLine;
-  EXPECT_EQ(config.custom_lines, (std::vector<CustomLine>{CustomLine::UserFirstName,
-                                                          CustomLine::UserLastName,
-                                                          CustomLine::MinutesLeft}));
+  EXPECT_EQ(config.custom_lines,
+            (std::vector<CustomLine>{CustomLine::UserFirstName, CustomLine::UserLastName,
+                                     CustomLine::MinutesLeft}));
 }
 
 TEST(Config, BadInputNeverBreaksTheReader) {
   const std::string long_line = "SystemName " + std::string(10000, 'Q') + "\nNode 4\n";
   const ODControl control = applied(long_line);
-  EXPECT_EQ(std::strlen(control.system_name), 39u);  // only the first 256 characters of a line count
+  EXPECT_EQ(std::strlen(control.system_name),
+            39u);  // only the first 256 characters of a line count
   EXPECT_EQ(control.od_node, 4);
   std::string binary;
-  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131) & 0xFF);
+  for (int i = 0; i < 4096; ++i) {
+    binary += static_cast<char>((i * 131) & 0xFF);
+  }
   (void)parse_config(binary);
   EXPECT_EQ(parse_config(std::string(40, 'N') + "ode 3").node, std::nullopt);
   EXPECT_EQ(parse_config("Node").node, 0);  // a number without digits is 0

@@ -1,5 +1,5 @@
-// The crowd: batch arithmetic on the clock, the restart catch-up, the pools it clears and the kinds of
-// bet it chooses, and the perception drawn from a horse's history.
+// The crowd: batch arithmetic on the clock, the restart catch-up, the pools it clears and the kinds
+// of bet it chooses, and the perception drawn from a horse's history.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,7 +25,9 @@ void open_betting(std::uint8_t race, std::uint8_t horses) {
   UpdateSpectatorBets(0);
 }
 
-std::uint32_t per_second() { return DayDat.SpectatorBetsToMake / 240; }
+std::uint32_t per_second() {
+  return DayDat.SpectatorBetsToMake / 240;
+}
 
 std::uint32_t total_pools() {
   return DayDat.TotalBets_Win + DayDat.TotalBets_Place + DayDat.TotalBets_Show +
@@ -54,9 +56,9 @@ TEST(Crowd, BatchesFollowTheClockEveryThirtySeconds) {
   };
   // A batch is placed when the clock passes below 210, 180, ...; each brings the count up to the
   // share of the clock elapsed at that moment.
-  const Step steps[] = {{239, 0},   {211, 0},   {210, 0},   {209, 31},  {200, 31},
-                        {180, 31},  {150, 90},  {149, 91},  {120, 91},  {100, 140},
-                        {61, 179},  {59, 181},  {30, 181},  {1, 239}};
+  const Step steps[] = {{239, 0},  {211, 0},  {210, 0},  {209, 31}, {200, 31},
+                        {180, 31}, {150, 90}, {149, 91}, {120, 91}, {100, 140},
+                        {61, 179}, {59, 181}, {30, 181}, {1, 239}};
   for (const Step& step : steps) {
     DayDat.ToPostTime = step.clock;
     UpdateSpectatorBets(0);
@@ -94,9 +96,9 @@ TEST(Crowd, BetsOnEveryKindTheRaceOffersAndNoOther) {
     for (int i = 0; i < 3000; ++i) {
       MakeASpectatorBet();
     }
-    const std::uint32_t totals[7] = {DayDat.TotalBets_Win,      DayDat.TotalBets_Place,
-                                     DayDat.TotalBets_Show,     DayDat.TotalBets_Quinella,
-                                     DayDat.TotalBets_Exacta,   DayDat.TotalBets_Trifecta,
+    const std::uint32_t totals[7] = {DayDat.TotalBets_Win,        DayDat.TotalBets_Place,
+                                     DayDat.TotalBets_Show,       DayDat.TotalBets_Quinella,
+                                     DayDat.TotalBets_Exacta,     DayDat.TotalBets_Trifecta,
                                      DayDat.TotalBets_DailyDouble};
     for (int kind = 0; kind < 7; ++kind) {
       EXPECT_EQ(totals[kind] > 0, BetTypeFactor[race][kind] > 0)
@@ -106,7 +108,8 @@ TEST(Crowd, BetsOnEveryKindTheRaceOffersAndNoOther) {
       EXPECT_EQ(+DayDat.Quinella[a][a], 0u);
       EXPECT_EQ(+DayDat.Exacta[a][a], 0u);
       for (int b = 0; b < 12; ++b) {
-        EXPECT_EQ(+DayDat.Trifecta[a][a][b] + DayDat.Trifecta[a][b][a] + DayDat.Trifecta[b][a][a], 0u);
+        EXPECT_EQ(+DayDat.Trifecta[a][a][b] + DayDat.Trifecta[a][b][a] + DayDat.Trifecta[b][a][a],
+                  0u);
       }
     }
   }
@@ -140,15 +143,15 @@ TEST(Crowd, PerceptionWeighsRecentFinishesAndStaysWithinTenToAHundred) {
     int perception;
   };
   const Case cases[] = {
-      {{255}, 0, 10},                 // never raced
+      {{255}, 0, 10},  // never raced
       {{255}, 24, 24},
       {{255}, -12, 10},
-      {{1, 255}, 0, 50},              // a win last time
+      {{1, 255}, 0, 50},  // a win last time
       {{2, 255}, 0, 25},
-      {{3, 1, 255}, 0, 41},           // 50 * (1/3 + 1/2)
-      {{1, 1, 1, 1, 1}, 0, 100},      // four straight wins: 104 clamped; the fifth is not looked at
+      {{3, 1, 255}, 0, 41},       // 50 * (1/3 + 1/2)
+      {{1, 1, 1, 1, 1}, 0, 100},  // four straight wins: 104 clamped; the fifth is not looked at
       {{12, 12, 12, 12}, -12, 10},
-      {{0, 1, 255}, 0, 25},           // a place of 0 from a damaged file counts nothing
+      {{0, 1, 255}, 0, 25},  // a place of 0 from a damaged file counts nothing
       {{0, 0, 0, 0}, 3, 10},
   };
   for (const Case& c : cases) {
@@ -175,7 +178,8 @@ TEST(Crowd, DailyDoubleLooksAtTheSecondRacesHorses) {
   r250_init(7);
   EXPECT_EQ(h.run(GetDailyDoubleInfo), -1);
   EXPECT_EQ(Race2HorsesThisRace, 7);
-  EXPECT_GE(Race2SpectatorPerceptionFactor[1], 92);  // 104 less at most 12 of whim, then 100 at most
+  EXPECT_GE(Race2SpectatorPerceptionFactor[1],
+            92);  // 104 less at most 12 of whim, then 100 at most
   EXPECT_LE(Race2SpectatorPerceptionFactor[1], 100);
   for (int slot : {0, 2, 3, 4, 5, 6}) {
     const int unraced = Race2SpectatorPerceptionFactor[slot];

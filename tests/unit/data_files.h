@@ -1,5 +1,5 @@
-// Helpers of the data-file tests: whole files as bytes or as records, a save killed at a moment the test does not
-// choose, and a second process that holds a file as another node would.
+// Helpers of the data-file tests: whole files as bytes or as records, a save killed at a moment the
+// test does not choose, and a second process that holds a file as another node would.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +24,9 @@ inline std::string file_bytes(const char* name) {
   std::string bytes;
   if (std::FILE* in = std::fopen(name, "rb")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+      bytes.append(buffer, n);
+    }
     std::fclose(in);
   }
   return bytes;
@@ -62,12 +64,16 @@ std::vector<Record> read_records(const char* name) {
 // finished save(after): the kill lands somewhere inside a later save.
 inline void kill_while_saving(int after, const std::function<void(int)>& save) {
   int progress[2];
-  if (pipe(progress) != 0) return;
+  if (pipe(progress) != 0) {
+    return;
+  }
   const pid_t child = fork();
   if (child == 0) {
     for (int k = 0;; ++k) {
       save(k);
-      if (k == after) (void)!write(progress[1], "x", 1);
+      if (k == after) {
+        (void)!write(progress[1], "x", 1);
+      }
     }
   }
   char byte = 0;
@@ -81,8 +87,8 @@ inline void kill_while_saving(int after, const std::function<void(int)>& save) {
 // What the holder process does once it holds the file and the waiter has started opening it.
 enum class Release { Never, WhenOpened, ReplaceWhenOpened };
 
-// A second process that holds name with an exclusive lock. With WhenOpened it lets go as soon as the
-// waiter's open of the file shows up, so the waiter's first attempts find the file held; with
+// A second process that holds name with an exclusive lock. With WhenOpened it lets go as soon as
+// the waiter's open of the file shows up, so the waiter's first attempts find the file held; with
 // ReplaceWhenOpened it first renames a new file with other contents over the name.
 class Holder {
  public:
@@ -95,12 +101,16 @@ class Holder {
       const int fd = ::open(name, O_RDWR);
       const int watch = inotify_init();
       inotify_add_watch(watch, name, IN_OPEN);
-      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) _exit(1);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1) {
+        _exit(1);
+      }
       if (release == Release::Never) {
         pause();
       }
       char event[256];
-      if (read(watch, event, sizeof event) <= 0) _exit(1);
+      if (read(watch, event, sizeof event) <= 0) {
+        _exit(1);
+      }
       if (release == Release::ReplaceWhenOpened) {
         write_file("replacement.tmp", "new contents");
         std::filesystem::rename("replacement.tmp", name);

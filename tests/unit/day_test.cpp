@@ -17,8 +17,8 @@
 #include "door.h"
 #include "file_time.h"
 #include "player_file.h"
-#include "record_files.h"
 #include "r250.h"
+#include "record_files.h"
 #include "state.h"
 #include "support/harness.h"
 
@@ -75,7 +75,9 @@ void expect_valid_card(const DayData& day, int horse_count) {
     EXPECT_LT(race.RaceLength, 8);
     EXPECT_LT(race.TrackCondition, 4);
     int runners = 0;
-    while (runners < 12 && race.slot[runners] != -1) ++runners;
+    while (runners < 12 && race.slot[runners] != -1) {
+      ++runners;
+    }
     EXPECT_GE(runners, 6);
     EXPECT_LE(runners, 12);
     std::set<int> jockeys;
@@ -127,9 +129,12 @@ TEST(Day, TrackConditionsFollowThePreviousRace) {
     double expected[4];  // chances of Raining, Muddy, Normal, Dry
   };
   const Case cases[] = {
-      {-1, {1 / 6.0, 1 / 6.0, 1 / 2.0, 1 / 6.0}}, {0, {2 / 3.0, 1 / 3.0, 0, 0}},
-      {1, {1 / 8.0, 3 / 4.0, 1 / 8.0, 0}},        {2, {1 / 10.0, 0, 4 / 5.0, 1 / 10.0}},
-      {3, {0, 0, 1 / 4.0, 3 / 4.0}},              {9, {0, 0, 1, 0}},
+      {-1, {1 / 6.0, 1 / 6.0, 1 / 2.0, 1 / 6.0}},
+      {0, {2 / 3.0, 1 / 3.0, 0, 0}},
+      {1, {1 / 8.0, 3 / 4.0, 1 / 8.0, 0}},
+      {2, {1 / 10.0, 0, 4 / 5.0, 1 / 10.0}},
+      {3, {0, 0, 1 / 4.0, 3 / 4.0}},
+      {9, {0, 0, 1, 0}},
   };
   constexpr int kDraws = 24000;
   for (const Case& c : cases) {
@@ -161,7 +166,8 @@ TEST(Day, SameDayResumesAndANewDayRedraws) {
 
   h.set_calendar_time(h.calendar_time() + 3600);
   log_in(h);
-  EXPECT_EQ(std::memcmp(&DayDat, &saved, sizeof saved), 0) << "a login later the same day redraws nothing";
+  EXPECT_EQ(std::memcmp(&DayDat, &saved, sizeof saved), 0)
+      << "a login later the same day redraws nothing";
   EXPECT_EQ(PDat.CashOnHand, 640.0);
 
   // Just after midnight (the harness starts on a Wednesday): a new card, the cash kept.
@@ -212,14 +218,15 @@ TEST(Day, TooFewHorsesEndsWithCodeOneAndKeepsTheLastPlayedTime) {
   h.type_when("Please notify the System Operator.", "x");
   reset_day_state();
   EXPECT_EQ(h.run([] {
-              NewWeekTest();
-              NewDayTest();
-            }),
+    NewWeekTest();
+    NewDayTest();
+  }),
             1);
   // The lines end with a bare line feed, so the second starts where the first ended and both wrap.
   EXPECT_TRUE(h.screen_shows("You need at least 36 horses in th")) << h.screen_dump();
   EXPECT_TRUE(h.screen_shows("e Horse File to begin racing.")) << h.screen_dump();
-  EXPECT_TRUE(h.screen_shows("Please notify the System Operator.  Press any key t")) << h.screen_dump();
+  EXPECT_TRUE(h.screen_shows("Please notify the System Operator.  Press any key t"))
+      << h.screen_dump();
   EXPECT_EQ(PDat.LastTimePlayed, before);
   EXPECT_FALSE(day_is_established());
   EXPECT_EQ(day_file_size(), 0u) << "no day file with a card that was never drawn";
@@ -290,5 +297,6 @@ TEST(Day, WeekStartsOnSundayAtMidnight) {
   const std::int64_t sunday = local_time(now.year, now.month, now.day - now.weekday, 0, 0);
   EXPECT_EQ(week_start_s(h.calendar_time()), sunday);
   EXPECT_EQ(week_start_s(sunday), sunday);
-  EXPECT_EQ(week_start_s(sunday - 1), local_time(now.year, now.month, now.day - now.weekday - 7, 0, 0));
+  EXPECT_EQ(week_start_s(sunday - 1),
+            local_time(now.year, now.month, now.day - now.weekday - 7, 0, 0));
 }

@@ -23,7 +23,8 @@ TEST(DoorClock, TimeFunctionsFollowTheVirtualClock) {
   EXPECT_EQ(t.weekday, 1);
   EXPECT_EQ(t.yearday, 0);
   char text[32];
-  EXPECT_EQ(door::format_local(text, sizeof text, "%Y-%m-%d %H:%M:%S", door::calendar_now_s()), 19u);
+  EXPECT_EQ(door::format_local(text, sizeof text, "%Y-%m-%d %H:%M:%S", door::calendar_now_s()),
+            19u);
   EXPECT_STREQ(text, "1996-01-01 00:01:30");
   EXPECT_EQ(door::format_local(text, 4, "%Y-%m-%d", 0), 0u);  // does not fit
   EXPECT_STREQ(text, "");
@@ -36,9 +37,9 @@ TEST(DoorClock, FromLocalNormalisesOverflowingFields) {
     std::int64_t calendar_s;
   } cases[] = {
       {{1996, 1, 1, 0, 0, 0}, 820454400},
-      {{1995, 13, 1, 0, 0, 0}, 820454400},    // month 13 is January of the next year
+      {{1995, 13, 1, 0, 0, 0}, 820454400},  // month 13 is January of the next year
       {{1996, 1, 32, 0, 0, 0}, 820454400 + 31 * 86400},
-      {{1996, 3, 0, 0, 0, 0}, 825552000},     // day 0 is the last of February (leap year)
+      {{1996, 3, 0, 0, 0, 0}, 825552000},  // day 0 is the last of February (leap year)
       {{1996, 1, 1, 25, 0, 0}, 820454400 + 25 * 3600},
   };
   for (const Case& c : cases) {

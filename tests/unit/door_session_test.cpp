@@ -80,7 +80,8 @@ TEST(Door, WindowHasFrameTitleAndColours) {
     EXPECT_NE(od_window_create(40, 1, 45, 3, "Too long a title", 0x1E, 0x1F, 0x17, 0), nullptr);
   });
   EXPECT_EQ(h.text_at(1, 40, 6), "\xDAToo \xBF");
-  EXPECT_EQ(h.text_at(5, 10, 21), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4 Title \xC4\xC4\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(h.text_at(5, 10, 21),
+            "\xDA\xC4\xC4\xC4\xC4\xC4\xC4 Title \xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(h.text_at(6, 10, 3), "\xB3  ");
   EXPECT_EQ(h.text_at(6, 30, 1), "\xB3");
   EXPECT_EQ(h.text_at(9, 10, 1), "\xC0");
@@ -93,12 +94,13 @@ TEST(Door, WindowHasFrameTitleAndColours) {
 TEST(Door, BadWindowRectangleGivesNullAndDrawsNothing) {
   struct Case {
     int left, top, right, bottom;
-  } cases[] = {{0, 1, 10, 5}, {1, 0, 10, 5}, {70, 1, 81, 5}, {1, 20, 10, 26}, {10, 1, 5, 5},
-               {1, 5, 10, 3}, {5, 5, 5, 9}};
+  } cases[] = {{0, 1, 10, 5}, {1, 0, 10, 5}, {70, 1, 81, 5}, {1, 20, 10, 26},
+               {10, 1, 5, 5}, {1, 5, 10, 3}, {5, 5, 5, 9}};
   test::Harness h;
   h.run([&] {
     for (const Case& c : cases) {
-      EXPECT_EQ(od_window_create(c.left, c.top, c.right, c.bottom, "x", 0x1F, 0x1F, 0x1F, 0), nullptr)
+      EXPECT_EQ(od_window_create(c.left, c.top, c.right, c.bottom, "x", 0x1F, 0x1F, 0x1F, 0),
+                nullptr)
           << c.left << "," << c.top << "," << c.right << "," << c.bottom;
     }
     od_control.user_ansi = false;
@@ -157,7 +159,9 @@ TEST(Door, ExtendedKeysNeverReachGetKey) {
   h.type("\x1b[Ax\x1b[3~\ty");
   std::string got;
   h.run([&] {
-    for (char c; (c = od_get_key(FALSE)) != 0;) got.push_back(c);
+    for (char c; (c = od_get_key(FALSE)) != 0;) {
+      got.push_back(c);
+    }
   });
   EXPECT_EQ(got, "x\ty");
 }
@@ -165,12 +169,16 @@ TEST(Door, ExtendedKeysNeverReachGetKey) {
 TEST(Door, TenThousandBytesTypedAheadAllArriveInOrder) {
   test::Harness h;
   std::string typed;
-  for (int i = 0; i < 10000; ++i) typed.push_back(static_cast<char>('a' + i % 26));
+  for (int i = 0; i < 10000; ++i) {
+    typed.push_back(static_cast<char>('a' + i % 26));
+  }
   h.type(typed);
   std::string got;
   h.run([&] {
     od_sleep(10);
-    for (char c; (c = od_get_key(FALSE)) != 0;) got.push_back(c);
+    for (char c; (c = od_get_key(FALSE)) != 0;) {
+      got.push_back(c);
+    }
   });
   EXPECT_EQ(got, typed);
 }
@@ -252,20 +260,27 @@ TEST(Door, EveryWayOutRunsBeforeExitOnceAndGivesItsErrorlevel) {
       {"return", [](test::Harness&) {}, [] { od_printf("done"); }, -1},
       {"hang-up", [](test::Harness& h) { h.hang_up_at(1000); },
        [] {
-         for (;;) od_sleep(100);
+         for (;;) {
+           od_sleep(100);
+         }
        },
        1},
       {"time limit", [](test::Harness&) { od_control.user_timelimit = 2; },
        [] {
-         for (;;) od_get_key(TRUE);
+         for (;;) {
+           od_get_key(TRUE);
+         }
        },
        3},
-      {"inactivity", [](test::Harness& h) {
+      {"inactivity",
+       [](test::Harness& h) {
          od_control.od_inactivity = 60;
          h.type_at(30000, "k");
        },
        [] {
-         for (;;) od_get_key(TRUE);
+         for (;;) {
+           od_get_key(TRUE);
+         }
        },
        4},
   };
@@ -286,7 +301,9 @@ TEST(Door, KeysTypedBeforeAHangUpAreReadBeforeTheSessionEnds) {
   h.hang_up_at(0);  // as input piped in: the bytes, then end of input
   std::string got;
   const int errorlevel = h.run([&] {
-    for (;;) got.push_back(od_get_key(TRUE));
+    for (;;) {
+      got.push_back(od_get_key(TRUE));
+    }
   });
   EXPECT_EQ(errorlevel, 1);
   EXPECT_EQ(got, "ab");
@@ -298,7 +315,9 @@ TEST(Door, InactivityCountsFromTheLastKey) {
   h.type_at(30000, "k");
   std::int64_t ended_at = 0;
   h.run([] {
-    for (;;) od_get_key(TRUE);
+    for (;;) {
+      od_get_key(TRUE);
+    }
   });
   ended_at = h.now_ms();
   EXPECT_EQ(ended_at, 90000);
@@ -340,7 +359,9 @@ TEST(Door, BusyLoopFailsTheTestInsteadOfHanging) {
   test::Harness h;
   stuck_harness = &h;
   EXPECT_NONFATAL_FAILURE(stuck_harness->run([] {
-    for (;;) od_get_key(FALSE);
+    for (;;) {
+      od_get_key(FALSE);
+    }
   }),
                           "without sleeping");
 }
@@ -349,7 +370,10 @@ TEST(Door, SendFileShowsTheAnsiFileToAnAnsiCallerElseThePlainOne) {
   test::Harness h;
   {
     std::FILE* f = std::fopen("bulletin.ans", "wb");
-    std::fputs("\x1b[1;31mRED\x1b[0m\nnext\x1a" "SAUCE00", f);
+    std::fputs(
+        "\x1b[1;31mRED\x1b[0m\nnext\x1a"
+        "SAUCE00",
+        f);
     std::fclose(f);
     f = std::fopen("bulletin.asc", "wb");
     std::fputs("plain\r\n", f);

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,8 +28,8 @@ std::string fixture(const std::string& name) {
 
 // Every text field of a DropInfo, to check that no secret reached it.
 std::string all_text(const DropInfo& info) {
-  return info.user_name + "|" + info.user_handle + "|" + info.user_location + "|" + info.sysop_name +
-         "|" + info.system_name + "|" + info.bbs_id;
+  return info.user_name + "|" + info.user_handle + "|" + info.user_location + "|" +
+         info.sysop_name + "|" + info.system_name + "|" + info.bbs_id;
 }
 
 ODControl applied(const DropInfo& info) {
@@ -41,14 +41,14 @@ ODControl applied(const DropInfo& info) {
 struct Sample {
   const char* file;
   DropFormat format;
-  const char* name;      // as od_control.user_name holds it
+  const char* name;  // as od_control.user_name holds it
   const char* handle;
   const char* location;
-  int minutes;           // od_control.user_timelimit
+  int minutes;  // od_control.user_timelimit
   bool ansi;
   int security;
-  int node;              // od_control.od_node (0 = not in the file)
-  long baud;             // 0 = local
+  int node;   // od_control.od_node (0 = not in the file)
+  long baud;  // 0 = local
   ODLine line;
 };
 
@@ -57,23 +57,24 @@ const Sample kSamples[] = {
      115200, ODLine::Socket},
     {"magicka_door32.sys", DropFormat::Door32Sys, "Jane Doe", "Janey", "", 45, true, 10, 2, 38400,
      ODLine::Socket},
-    // WWIV writes seconds on line 9; the value is taken as minutes, a long limit rather than a short one.
+    // WWIV writes seconds on line 9; the value is taken as minutes, a long limit rather than a
+    // short one.
     {"wwiv_door32.sys", DropFormat::Door32Sys, "Sysop", "SYSOP", "", 3600, true, 255, 1, 38400,
      ODLine::Stdio},
-    {"mystic_door.sys", DropFormat::DoorSys, "Alice Walker", "Allie", "Portland, OR", 45, true, 30, 2,
-     38400, ODLine::Stdio},
+    {"mystic_door.sys", DropFormat::DoorSys, "Alice Walker", "Allie", "Portland, OR", 45, true, 30,
+     2, 38400, ODLine::Stdio},
     {"synchronet_gap_door.sys", DropFormat::DoorSys, "Bob Smith", "", "Nowhere", door::kNoTimeLimit,
      false, 90, 1, 0, ODLine::Stdio},
-    {"wwiv_dorinfo1.def", DropFormat::DorInfo, "Mary Anne Smith", "", "Springfield", 120, true, 100, 0,
-     0, ODLine::Stdio},
-    {"ra_dorinfo3.def", DropFormat::DorInfo, "Peter O'toole-Jones", "", "DUBLIN", 1, true, 20, 0, 19200,
-     ODLine::Stdio},
+    {"wwiv_dorinfo1.def", DropFormat::DorInfo, "Mary Anne Smith", "", "Springfield", 120, true, 100,
+     0, 0, ODLine::Stdio},
+    {"ra_dorinfo3.def", DropFormat::DorInfo, "Peter O'toole-Jones", "", "DUBLIN", 1, true, 20, 0,
+     19200, ODLine::Stdio},
     {"wwiv_chain.txt", DropFormat::ChainTxt, "Joe Caller", "DARKSTAR", "", 37, true, 255, 0, 0,
      ODLine::Stdio},
-    {"synchronet_sfdoors.dat", DropFormat::SfDoorsDat, "Carl Rider", "", "Lexington, KY", 75, true, 40,
-     4, 28800, ODLine::Stdio},
-    {"wildcat_callinfo.bbs", DropFormat::CallInfoBbs, "Dora Explorer", "", "Austin, TX", 33, true, 25,
-     6, 9600, ODLine::Stdio},
+    {"synchronet_sfdoors.dat", DropFormat::SfDoorsDat, "Carl Rider", "", "Lexington, KY", 75, true,
+     40, 4, 28800, ODLine::Stdio},
+    {"wildcat_callinfo.bbs", DropFormat::CallInfoBbs, "Dora Explorer", "", "Austin, TX", 33, true,
+     25, 6, 9600, ODLine::Stdio},
 };
 
 TEST(DropFile, RealisticSamples) {
@@ -148,10 +149,19 @@ TEST(DropFile, TimeLeftRule) {
     int minutes;
   };
   const Case cases[] = {
-      {"45", 45},    {"1", 1},          {"0", 1},     {"-5", 1},  {"-99999999999999999999", 1},
-      {"32698", 32698}, {"32699", door::kNoTimeLimit}, {"32767", door::kNoTimeLimit},
-      {"99999999999999999999999", door::kNoTimeLimit}, {"", door::kNoTimeLimit},
-      {"lots", door::kNoTimeLimit}, {"  12 minutes", 12}, {"12.9", 12},
+      {"45", 45},
+      {"1", 1},
+      {"0", 1},
+      {"-5", 1},
+      {"-99999999999999999999", 1},
+      {"32698", 32698},
+      {"32699", door::kNoTimeLimit},
+      {"32767", door::kNoTimeLimit},
+      {"99999999999999999999999", door::kNoTimeLimit},
+      {"", door::kNoTimeLimit},
+      {"lots", door::kNoTimeLimit},
+      {"  12 minutes", 12},
+      {"12.9", 12},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("2\n5\n0\nX\n1\nJoe\nJoe\n10\n") + c.line9 + "\n1\n1\n";
@@ -167,8 +177,8 @@ TEST(DropFile, TimeLeftRule) {
 TEST(DropFile, LineEndingsAndTrailingBlanks) {
   for (const char* eol : {"\r\n", "\n", "\r"}) {
     std::string text;
-    for (const char* line : {"2", "9  ", "38400", "Mystic", "1", "Ann Lee\t ", "Ann", "5", "30", "1",
-                             "4"}) {
+    for (const char* line :
+         {"2", "9  ", "38400", "Mystic", "1", "Ann Lee\t ", "Ann", "5", "30", "1", "4"}) {
       text += std::string(line) + eol;
     }
     const DropInfo info = door::parse_door32_sys(text + "\x1a");
@@ -180,9 +190,11 @@ TEST(DropFile, LineEndingsAndTrailingBlanks) {
 
 TEST(DropFile, BadInputFallsBackToDefaults) {
   std::string binary;
-  for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
-  const std::string inputs[] = {"", "\n\n\n", binary, std::string(10000, 'x') + "\n" +
-                                                          std::string(10000, '9'),
+  for (int i = 0; i < 3000; ++i) {
+    binary += static_cast<char>((i * 7919) & 0xFF);
+  }
+  const std::string inputs[] = {"", "\n\n\n", binary,
+                                std::string(10000, 'x') + "\n" + std::string(10000, '9'),
                                 "COM1:\n38400"};
   for (const std::string& input : inputs) {
     for (int f = 0; f <= static_cast<int>(DropFormat::Custom); ++f) {
@@ -283,40 +295,56 @@ TEST(DropFile, CustomLayout) {
       {CustomLine::ComPort, "COM2", [](const ODControl& c) { return c.port == 1; }},
       {CustomLine::FossilPort, "2", [](const ODControl& c) { return c.port == 2; }},
       {CustomLine::ModemBPS, "14400", [](const ODControl& c) { return c.baud == 14400; }},
-      {CustomLine::UserName, "mARY o'neil-SMITH", [](const ODControl& c) { return !std::strcmp(c.user_name, "Mary O'neil-Smith"); }},
-      {CustomLine::Alias, "DARK.STAR", [](const ODControl& c) { return !std::strcmp(c.user_handle, "Dark.Star"); }},
+      {CustomLine::UserName, "mARY o'neil-SMITH",
+       [](const ODControl& c) { return !std::strcmp(c.user_name, "Mary O'neil-Smith"); }},
+      {CustomLine::Alias, "DARK.STAR",
+       [](const ODControl& c) { return !std::strcmp(c.user_handle, "Dark.Star"); }},
       {CustomLine::HoursLeft, "2", [](const ODControl& c) { return c.user_timelimit == 120; }},
       {CustomLine::MinutesLeft, "75", [](const ODControl& c) { return c.user_timelimit == 75; }},
-      {CustomLine::SecondsLeft, "1:02:59", [](const ODControl& c) { return c.user_timelimit == 62; }},
+      {CustomLine::SecondsLeft, "1:02:59",
+       [](const ODControl& c) { return c.user_timelimit == 62; }},
       {CustomLine::SecondsLeft, "30", [](const ODControl& c) { return c.user_timelimit == 1; }},
       {CustomLine::ANSI, "no", [](const ODControl& c) { return !c.user_ansi; }},
       {CustomLine::AVATAR, "true", [](const ODControl& c) { return c.user_avatar; }},
       {CustomLine::PagePausing, "N", [](const ODControl& c) { return !c.od_page_pausing; }},
-      {CustomLine::ScreenLength, "50 rows", [](const ODControl& c) { return c.user_screen_length == 50; }},
-      {CustomLine::ScreenClearing, "Y", [](const ODControl& c) { return (c.user_attribute & 2) != 0; }},
+      {CustomLine::ScreenLength, "50 rows",
+       [](const ODControl& c) { return c.user_screen_length == 50; }},
+      {CustomLine::ScreenClearing, "Y",
+       [](const ODControl& c) { return (c.user_attribute & 2) != 0; }},
       {CustomLine::Security, "level 99", [](const ODControl& c) { return c.user_security == 99; }},
-      {CustomLine::City, "NEW YORK, NY", [](const ODControl& c) { return !std::strcmp(c.user_location, "New York, Ny"); }},
+      {CustomLine::City, "NEW YORK, NY",
+       [](const ODControl& c) { return !std::strcmp(c.user_location, "New York, Ny"); }},
       {CustomLine::Node, "Node 5", [](const ODControl& c) { return c.od_node == 5; }},
-      {CustomLine::SysopName, "SAM SYSOP", [](const ODControl& c) { return !std::strcmp(c.sysop_name, "Sam Sysop"); }},
-      {CustomLine::SystemName, "The HAYLOFT", [](const ODControl& c) { return !std::strcmp(c.system_name, "The HAYLOFT"); }},
+      {CustomLine::SysopName, "SAM SYSOP",
+       [](const ODControl& c) { return !std::strcmp(c.sysop_name, "Sam Sysop"); }},
+      {CustomLine::SystemName, "The HAYLOFT",
+       [](const ODControl& c) { return !std::strcmp(c.system_name, "The HAYLOFT"); }},
       {CustomLine::RIP, "1", [](const ODControl& c) { return c.user_rip; }},
-      {CustomLine::Ignore, "anything", [](const ODControl& c) { return !std::strcmp(c.user_name, "Unknown User"); }},
+      {CustomLine::Ignore, "anything",
+       [](const ODControl& c) { return !std::strcmp(c.user_name, "Unknown User"); }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.check(applied(door::parse_custom_dropfile(c.line, {c.type})))) << c.line;
   }
-  EXPECT_EQ(door::parse_custom_dropfile("14400\nYes\n", {CustomLine::ModemBPS, CustomLine::LocalMode}).baud, 0);
-  EXPECT_EQ(door::parse_custom_dropfile("14400\nNo\n", {CustomLine::ModemBPS, CustomLine::LocalMode}).baud, 14400);
+  EXPECT_EQ(
+      door::parse_custom_dropfile("14400\nYes\n", {CustomLine::ModemBPS, CustomLine::LocalMode})
+          .baud,
+      0);
+  EXPECT_EQ(
+      door::parse_custom_dropfile("14400\nNo\n", {CustomLine::ModemBPS, CustomLine::LocalMode})
+          .baud,
+      14400);
   // Sysop first and last name; lines after the end of the file change nothing.
   const DropInfo sysop = door::parse_custom_dropfile(
-      "SAM\nSYSOP\n", {CustomLine::SysopFirstName, CustomLine::SysopLastName, CustomLine::UserName});
+      "SAM\nSYSOP\n",
+      {CustomLine::SysopFirstName, CustomLine::SysopLastName, CustomLine::UserName});
   EXPECT_EQ(sysop.sysop_name, "Sam Sysop");
   EXPECT_EQ(sysop.user_name, "Unknown User");
 }
 
 TEST(DropFile, DorinfoDigitForTheNode) {
-  const std::map<int, char> digits = {{1, '1'}, {9, '9'}, {10, '0'}, {11, 'A'}, {36, 'Z'},
-                                      {0, '1'}, {37, '1'}, {-3, '1'}};
+  const std::map<int, char> digits = {{1, '1'},  {9, '9'}, {10, '0'}, {11, 'A'},
+                                      {36, 'Z'}, {0, '1'}, {37, '1'}, {-3, '1'}};
   for (const auto& [node, digit] : digits) {
     EXPECT_EQ(door::dorinfo_digit(node), digit) << node;
   }
@@ -326,7 +354,8 @@ class DropSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("trott_drop_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("trott_drop_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     for (const char* dir : {"bbsdir", "cwd", "ra", "bbs"}) {
       fs::create_directories(root_ / dir);
@@ -340,7 +369,8 @@ class DropSearchTest : public ::testing::Test {
   }
   void write(const std::string& rel, const std::string& text, int age_s = 0) {
     std::ofstream(root_ / rel, std::ios::binary) << text;
-    fs::last_write_time(root_ / rel, fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
+    fs::last_write_time(root_ / rel,
+                        fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
   }
   door::DropSearch search(std::map<std::string, std::string> env = {}, int node = 1) {
     ODControl control;
@@ -348,7 +378,9 @@ class DropSearchTest : public ::testing::Test {
     std::strcpy(control.info_path, bbsdir.c_str());
     control.od_node = node;
     std::map<std::string, std::string> values;
-    for (auto& [name, value] : env) values[name] = (root_ / value).string();
+    for (auto& [name, value] : env) {
+      values[name] = (root_ / value).string();
+    }
     return door::drop_search_for(control, [values](const char* name) -> const char* {
       const auto it = values.find(name);
       return it == values.end() ? nullptr : it->second.c_str();
@@ -394,7 +426,7 @@ TEST_F(DropSearchTest, NodesDorinfoAndExitInfoExtras) {
   const auto info = door::read_dropfile(*found, {});
   ASSERT_TRUE(info);
   EXPECT_EQ(info->user_name, "THREE TIMES");
-  EXPECT_EQ(info->time_limit_min, 44);    // DORINFO's time left wins
+  EXPECT_EQ(info->time_limit_min, 44);     // DORINFO's time left wins
   EXPECT_EQ(info->user_handle, "Freddy");  // EXITINFO.BBS fills what DORINFO lacks
   EXPECT_EQ(info->screen_length, 40);
   EXPECT_EQ(door::find_dropfile(search({}, 2))->path.filename(), "DORINFO1.DEF");
@@ -411,8 +443,8 @@ TEST_F(DropSearchTest, CustomFileAndBbsDirNamingAFile) {
   const auto found = door::find_dropfile(s);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->format, DropFormat::Custom);
-  const auto info = door::read_dropfile(*found, {door::CustomLine::UserFirstName,
-                                                 door::CustomLine::UserLastName});
+  const auto info = door::read_dropfile(
+      *found, {door::CustomLine::UserFirstName, door::CustomLine::UserLastName});
   EXPECT_EQ(info->user_name, "John Smith");
 
   write("ra/door32.sys", "x");

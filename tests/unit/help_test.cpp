@@ -1,5 +1,6 @@
 // The help viewer: finding a topic by its exact name, wrapping at blanks, paging, closing at the
-// topic's end or at post time, and what it does with a missing file or a word wider than its window.
+// topic's end or at post time, and what it does with a missing file or a word wider than its
+// window.
 #include "help.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ void show_until_hang_up(test::Harness& h, const char* topic, std::int64_t after_
   h.run([topic] { Help(topic, 0, kLeft, kTop, kRight, kBottom); });
 }
 
-std::string text_row(const test::Harness& h, int row) { return h.text_at(row, kLeft + 1, 20); }
+std::string text_row(const test::Harness& h, int row) {
+  return h.text_at(row, kLeft + 1, 20);
+}
 
 }  // namespace
 

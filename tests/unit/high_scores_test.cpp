@@ -73,13 +73,15 @@ TEST(HighScores, WeeklyListKeepsItsOrder) {
   EXPECT_EQ(roles(), (std::vector<std::string>{"Ann:500", ":0", "Ann:500", "Bob:300", "Cy:300"}));
   update(h, "Ann", 100.0);  // the weekly entry sinks; the all-time high stays
   EXPECT_EQ(roles(), (std::vector<std::string>{"Ann:500", ":0", "Bob:300", "Cy:300", "Ann:100"}));
-  update(h, "cY", 900.0);   // the same player in another letter case
+  update(h, "cY", 900.0);  // the same player in another letter case
   EXPECT_EQ(roles(), (std::vector<std::string>{"cY:900", ":0", "cY:900", "Bob:300", "Ann:100"}));
 }
 
 TEST(HighScores, OnlyEightWeeklyPlayersAreKept) {
   test::Harness h;
-  for (int k = 0; k < 8; ++k) update(h, ("P" + std::to_string(k)).c_str(), 1000.0 - 10 * k);
+  for (int k = 0; k < 8; ++k) {
+    update(h, ("P" + std::to_string(k)).c_str(), 1000.0 - 10 * k);
+  }
   ASSERT_EQ(scores().size(), 10u);
   update(h, "Low", 1.0);
   EXPECT_EQ(scores().size(), 10u);
@@ -103,7 +105,9 @@ TEST(HighScores, DamagedFilesNeverCrash) {
   test::Harness h;
   // More than ten records: those past the tenth are ignored and dropped at the next save.
   std::vector<hscore> many;
-  for (int k = 0; k < 14; ++k) many.push_back(entry(("N" + std::to_string(k)).c_str(), 100.0 - k, h.calendar_time()));
+  for (int k = 0; k < 14; ++k) {
+    many.push_back(entry(("N" + std::to_string(k)).c_str(), 100.0 - k, h.calendar_time()));
+  }
   write_scores(many);
   update(h, "N12", 500.0);
   EXPECT_EQ(scores().size(), 10u);
@@ -128,7 +132,8 @@ TEST(HighScores, DamagedFilesNeverCrash) {
 
 TEST(HighScores, AListThatCannotBeHeldIsLeftAlone) {
   test::Harness h;
-  write_scores({entry("Keep", 700.0, h.calendar_time()), hscore{}, entry("Keep", 700.0, h.calendar_time())});
+  write_scores(
+      {entry("Keep", 700.0, h.calendar_time()), hscore{}, entry("Keep", 700.0, h.calendar_time())});
   const std::string before = file_bytes("highscor.dat");
   {
     test::Holder holder("highscor.dat", test::Release::Never);
@@ -141,7 +146,8 @@ TEST(HighScores, KilledUpdateLeavesAWholeList) {
   test::Harness h;
   update(h, "Racer", 100.0);
   for (int round = 0; round < 10; ++round) {
-    test::kill_while_saving(round, [&h](int k) { h.run([k] { UpdateHighScores(k % 2 == 0 ? 200.0 : 100.0); }); });
+    test::kill_while_saving(
+        round, [&h](int k) { h.run([k] { UpdateHighScores(k % 2 == 0 ? 200.0 : 100.0); }); });
     const auto list = scores();
     ASSERT_EQ(file_bytes("highscor.dat").size(), 3 * sizeof(hscore)) << "round " << round;
     EXPECT_STREQ(list[2].Name, "Racer");
@@ -163,9 +169,11 @@ TEST(HighScores, BulletinsByteForByte) {
       "Big Winner on 10-Jan-24 with $12,345.50\r\n\r\r\n\r"
       "Last Week's High Roller:\r\n\r"
       "Last Leader on 03-Jan-24 with $2,000.00\r\n\r\r\n\r"
-      "     Name" + std::string(30, ' ') + "  Last Played" + std::string(14, ' ') + "Net Worth\r\n\r" + eq +
-      "     Big Winner" + std::string(24, ' ') + "   10-Jan-24" + std::string(14, ' ') + "$12,345.50\r\n\r" +
-      "     Second Guy" + std::string(24, ' ') + "   10-Jan-24" + std::string(17, ' ') + "$-50.25\r\n\r" + eq;
+      "     Name" +
+      std::string(30, ' ') + "  Last Played" + std::string(14, ' ') + "Net Worth\r\n\r" + eq +
+      "     Big Winner" + std::string(24, ' ') + "   10-Jan-24" + std::string(14, ' ') +
+      "$12,345.50\r\n\r" + "     Second Guy" + std::string(24, ' ') + "   10-Jan-24" +
+      std::string(17, ' ') + "$-50.25\r\n\r" + eq;
   EXPECT_EQ(file_bytes("highscor.asc"), plain);
   const std::string ansi =
       "\x1b[2J\r\n\r\x1b[1;37;40mTrottarine Horse Racing\r\n\r"
@@ -174,13 +182,13 @@ TEST(HighScores, BulletinsByteForByte) {
       "\x1b[1;37mBig Winner on 10-Jan-24 with \x1b[32m$12,345.50\r\n\r\r\n\r"
       "\x1b[0;36mLast Week's High Roller:\r\n\r"
       "\x1b[1;37mLast Leader on 03-Jan-24 with \x1b[32m$2,000.00\r\n\r\r\n\r"
-      "     \x1b[1;33mName" + std::string(30, ' ') + "\x1b[0;36m  Last Played\x1b[0;32m" + std::string(14, ' ') +
+      "     \x1b[1;33mName" +
+      std::string(30, ' ') + "\x1b[0;36m  Last Played\x1b[0;32m" + std::string(14, ' ') +
       "Net Worth\r\n\r \x1b[1;37m" + std::string(78, '\xC4') + "\r\n\r" +
       "     \x1b[1;33mBig Winner" + std::string(24, ' ') + "\x1b[0;36m   10-Jan-24\x1b[0;32m" +
-      std::string(14, ' ') + "$12,345.50\r\n\r" +
-      "     \x1b[1;33mSecond Guy" + std::string(24, ' ') + "\x1b[0;36m   10-Jan-24\x1b[0;32m" +
-      std::string(17, ' ') + "$-50.25\r\n\r" +
-      " \x1b[1;37;40m" + std::string(78, '\xC4') + "\r\n\r \x1b[0;37;40m";
+      std::string(14, ' ') + "$12,345.50\r\n\r" + "     \x1b[1;33mSecond Guy" +
+      std::string(24, ' ') + "\x1b[0;36m   10-Jan-24\x1b[0;32m" + std::string(17, ' ') +
+      "$-50.25\r\n\r" + " \x1b[1;37;40m" + std::string(78, '\xC4') + "\r\n\r \x1b[0;37;40m";
   EXPECT_EQ(file_bytes("highscor.ans"), ansi);
 }
 
@@ -197,6 +205,7 @@ TEST(HighScores, NoLastWeekSectionUntilARollOver) {
 TEST(HighScores, BulletinsNeedTheList) {
   test::Harness h;
   EXPECT_EQ(h.run(GenerateHighScoreText), 5);
-  EXPECT_TRUE(h.screen_shows("Function GenerateHighScoreText was unable to open the file")) << h.screen_dump();
+  EXPECT_TRUE(h.screen_shows("Function GenerateHighScoreText was unable to open the file"))
+      << h.screen_dump();
   EXPECT_TRUE(h.screen_shows("highscor.dat"));
 }

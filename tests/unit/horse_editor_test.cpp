@@ -272,7 +272,9 @@ void write_stable(const std::vector<const char*>& names) {
   write_records("horse.dat", horses);
 }
 
-std::string counter(const test::Harness& h) { return h.text_at(23, 1, 8); }
+std::string counter(const test::Harness& h) {
+  return h.text_at(23, 1, 8);
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Horse histories and top-three lines on real files in a scratch directory: the first race, the
-// eleventh, line reuse, long names, damaged references, a payoff resumed after a broken-off session,
-// and two processes recording the same horse at once.
+// eleventh, line reuse, long names, damaged references, a payoff resumed after a broken-off
+// session, and two processes recording the same horse at once.
 #include "horse_history.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,8 @@ class HorseHistoryTest : public testing::Test {
   static std::vector<HorseData> stable(int count) {
     std::vector<HorseData> horses(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-      std::snprintf(horses[static_cast<std::size_t>(i)].Name, sizeof(HorseData::Name), "Horse %02d", i);
+      std::snprintf(horses[static_cast<std::size_t>(i)].Name, sizeof(HorseData::Name), "Horse %02d",
+                    i);
     }
     return horses;
   }
@@ -89,8 +90,10 @@ class HorseHistoryTest : public testing::Test {
     for (int s = 0; s < 12; ++s) {
       lineup.slot[s] = s < n ? 10 + s : -1;
       lineup.jockey[s] = static_cast<std::uint8_t>(19 - s);
-      DayDat.FinishOrder[s] = s < n ? static_cast<std::int8_t>(places[static_cast<std::size_t>(s)]) : 0;
-      DayDat.FinishLengths[s] = s < n ? static_cast<std::uint8_t>(margins[static_cast<std::size_t>(s)]) : 0;
+      DayDat.FinishOrder[s] =
+          s < n ? static_cast<std::int8_t>(places[static_cast<std::size_t>(s)]) : 0;
+      DayDat.FinishLengths[s] =
+          s < n ? static_cast<std::uint8_t>(margins[static_cast<std::size_t>(s)]) : 0;
     }
     DayDat.RaceTime = race_time;
     DayDat.FinishCounter = n;
@@ -257,10 +260,10 @@ TEST_F(HorseHistoryTest, AResumedPayoffRecordsTheRaceOnce) {
   EXPECT_EQ(+horse(10).HorseHistory[0].RaceTime, 850000500);
 }
 
-// Two processes add 1000 races each to the same horse at the same moment (they start together behind
-// a pipe). Every race has a top-three line of its own with Used 1, released when its entry drops out
-// of the history; an entry lost between another node's read and write-back would never be released.
-// So exactly the ten lines of the ten entries left must still be in use.
+// Two processes add 1000 races each to the same horse at the same moment (they start together
+// behind a pipe). Every race has a top-three line of its own with Used 1, released when its entry
+// drops out of the history; an entry lost between another node's read and write-back would never be
+// released. So exactly the ten lines of the ten entries left must still be in use.
 TEST_F(HorseHistoryTest, TwoProcessesNeverLoseAnEntry) {
   constexpr std::uint32_t kRaces = 1000;
   harness_->set_real_sleeps(true);  // each side really waits while the other holds the files

@@ -11,16 +11,24 @@ namespace {
 using door::Key;
 using door::KeyCode;
 
-Key ch(char c) { return {KeyCode::Char, c}; }
-Key code(KeyCode k) { return {k, 0}; }
+Key ch(char c) {
+  return {KeyCode::Char, c};
+}
+Key code(KeyCode k) {
+  return {k, 0};
+}
 
 std::vector<Key> decode(const std::string& bytes, bool utf8 = false) {
   door::KeyDecoder d;
   d.set_utf8_input(utf8);
-  for (const char b : bytes) d.feed(static_cast<std::uint8_t>(b));
+  for (const char b : bytes) {
+    d.feed(static_cast<std::uint8_t>(b));
+  }
   d.elapse(door::kEscTimeoutMs);
   std::vector<Key> keys;
-  while (auto k = d.pop()) keys.push_back(*k);
+  while (auto k = d.pop()) {
+    keys.push_back(*k);
+  }
   return keys;
 }
 
@@ -53,15 +61,17 @@ TEST(Keys, BytesDecodeToKeys) {
       {"\x1b[K", {code(KeyCode::End)}},
       {"\x1b[3~", {code(KeyCode::Delete)}},
       {"\x1b[Z", {code(KeyCode::ShiftTab)}},
-      {"\x1b[99~x", {ch('x')}},          // unknown sequence dropped
-      {"\x1b[?1;2cx", {ch('x')}},        // a terminal's answer is not a key
-      {"\x1b[12", {}},                   // cut short, then silence
+      {"\x1b[99~x", {ch('x')}},            // unknown sequence dropped
+      {"\x1b[?1;2cx", {ch('x')}},          // a terminal's answer is not a key
+      {"\x1b[12", {}},                     // cut short, then silence
       {"\x1b[1\ry", {ch('\r'), ch('y')}},  // broken by a control byte: the byte survives
       {"\x1bx", {ch(27), ch('x')}},
       {"\x1b\x1b[A", {ch(27), code(KeyCode::Up)}},
       {std::string("\0a", 2), {ch('a')}},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(Keys, LoneEscapeNeedsTheFullTimeout) {
@@ -89,9 +99,10 @@ TEST(Keys, SequenceArrivingInPiecesWithinTheTimeoutIsOneKey) {
 TEST(Keys, Utf8TypedOnTheLocalConsoleBecomesCp437) {
   EXPECT_EQ(decode("\xE2\x94\x80", true), std::vector<Key>{ch('\xC4')});
   EXPECT_EQ(decode("\xC3\xA9z", true), (std::vector<Key>{ch('\x82'), ch('z')}));
-  EXPECT_EQ(decode("\xE2\x82\xACz", true), std::vector<Key>{ch('z')});  // the euro has no CP437 byte
-  EXPECT_EQ(decode("\xC3z", true), std::vector<Key>{ch('z')});          // broken sequence
-  EXPECT_EQ(decode("\xC4", false), std::vector<Key>{ch('\xC4')});       // raw CP437 from a caller
+  EXPECT_EQ(decode("\xE2\x82\xACz", true),
+            std::vector<Key>{ch('z')});                            // the euro has no CP437 byte
+  EXPECT_EQ(decode("\xC3z", true), std::vector<Key>{ch('z')});     // broken sequence
+  EXPECT_EQ(decode("\xC4", false), std::vector<Key>{ch('\xC4')});  // raw CP437 from a caller
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ std::vector<std::string> shipped_names() {
   std::vector<std::string> names;
   std::ifstream in(kSource / "data" / "horse_names.txt");
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) names.push_back(line);
+    if (!line.empty()) {
+      names.push_back(line);
+    }
   }
   return names;
 }
@@ -29,14 +31,17 @@ std::vector<HorseData> read_stable(const std::filesystem::path& path) {
   std::vector<HorseData> horses;
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
     HorseData horse;
-    while (std::fread(&horse, sizeof horse, 1, in) == 1) horses.push_back(horse);
+    while (std::fread(&horse, sizeof horse, 1, in) == 1) {
+      horses.push_back(horse);
+    }
     std::fclose(in);
   }
   return horses;
 }
 
 int make_stable(const std::string& arguments) {
-  return std::system((std::string(TROTT_MAKE_STABLE) + " " + arguments + " >/dev/null 2>&1").c_str());
+  return std::system(
+      (std::string(TROTT_MAKE_STABLE) + " " + arguments + " >/dev/null 2>&1").c_str());
 }
 
 }  // namespace
@@ -68,19 +73,23 @@ TEST(MakeStable, WritesOneFreshHorsePerName) {
   std::set<std::int32_t> speeds;
   for (std::size_t k = 0; k < horses.size(); ++k) {
     EXPECT_EQ(std::string(horses[k].Name), names[k]);
-    for (const std::int32_t factor : {horses[k].Factor_Speed, horses[k].Factor_Constitution,
-                                      horses[k].Factor_Endurance, horses[k].Factor_Raining,
-                                      horses[k].Factor_Mud, horses[k].Factor_Normal, horses[k].Factor_Dry}) {
+    for (const std::int32_t factor :
+         {horses[k].Factor_Speed, horses[k].Factor_Constitution, horses[k].Factor_Endurance,
+          horses[k].Factor_Raining, horses[k].Factor_Mud, horses[k].Factor_Normal,
+          horses[k].Factor_Dry}) {
       EXPECT_GE(factor, 0);
       EXPECT_LE(factor, 100);
     }
     speeds.insert(std::int32_t{horses[k].Factor_Speed});
     const HorseHistoricalData empty{};
-    for (const auto& race : horses[k].HorseHistory) EXPECT_EQ(std::memcmp(&race, &empty, sizeof race), 0);
+    for (const auto& race : horses[k].HorseHistory) {
+      EXPECT_EQ(std::memcmp(&race, &empty, sizeof race), 0);
+    }
   }
   EXPECT_GT(speeds.size(), 10u) << "the factors are drawn, not fixed";
   EXPECT_EQ(std::filesystem::file_size(second), std::filesystem::file_size(first));
-  EXPECT_EQ(std::memcmp(read_stable(second).data(), horses.data(), horses.size() * sizeof(HorseData)), 0)
+  EXPECT_EQ(
+      std::memcmp(read_stable(second).data(), horses.data(), horses.size() * sizeof(HorseData)), 0)
       << "the same seed gives the same stable";
   EXPECT_NE(make_stable(names_path + " " + first), 0) << "an existing stable is not overwritten";
   EXPECT_EQ(make_stable("--force --seed 8 " + names_path + " " + first), 0);

@@ -57,8 +57,11 @@ TEST(MoneyText, RemovesEveryOccurrence) {
     char removed;
     const char* after;
   };
-  const Case cases[] = {{"1/2/3", '/', "123"}, {"1,000.00", ',', "1000.00"}, {"", 'x', ""},
-                        {"xxx", 'x', ""},      {"abc", 'z', "abc"}};
+  const Case cases[] = {{"1/2/3", '/', "123"},
+                        {"1,000.00", ',', "1000.00"},
+                        {"", 'x', ""},
+                        {"xxx", 'x', ""},
+                        {"abc", 'z', "abc"}};
   for (const Case& c : cases) {
     char text[32];
     std::strcpy(text, c.before);

@@ -1,6 +1,7 @@
-// A small racing day on disk for the play-day tests: a stable of horses in horse.dat, a card of three
-// races, a player and the day-file paths in the current (harness) directory. The records are packed,
-// so the tests read their fields through a unary plus in assertions, which take arguments by reference.
+// A small racing day on disk for the play-day tests: a stable of horses in horse.dat, a card of
+// three races, a player and the day-file paths in the current (harness) directory. The records are
+// packed, so the tests read their fields through a unary plus in assertions, which take arguments
+// by reference.
 #pragma once
 
 #include <cstdio>
@@ -17,7 +18,9 @@ namespace play_day {
 
 inline constexpr int kStable = 40;
 
-inline std::string horse_name(int record) { return "Runner " + std::to_string(record); }
+inline std::string horse_name(int record) {
+  return "Runner " + std::to_string(record);
+}
 
 // horse.dat with kStable horses named "Runner n"; unraced unless the test writes histories.
 inline void write_stable() {

@@ -1,5 +1,5 @@
-// The race screen in the harness: its layout, the odds column, the quit question, the menu keys, and
-// days resumed in the middle of betting, at post time and after the third race.
+// The race screen in the harness: its layout, the odds column, the quit question, the menu keys,
+// and days resumed in the middle of betting, at post time and after the third race.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,7 +98,8 @@ TEST(PlayLoopScreen, QuitQuestionAnswersAndPostTime) {
   }
 }
 
-// Lower-case keys act; unknown keys do nothing; a confirmed quit keeps the clock for the next login.
+// Lower-case keys act; unknown keys do nothing; a confirmed quit keeps the clock for the next
+// login.
 TEST(PlayLoopScreen, MenuKeysThenQuitKeepTheDayWhereItStood) {
   test::Harness h;
   play_day::set_up_day();
@@ -149,8 +150,8 @@ TEST(PlayLoopScreen, DayResumedMidBettingCatchesTheCrowdUp) {
   EXPECT_GT(+DayDat.TotalBets_Win, 5000u);
 }
 
-// A session that ended during the race comes back at post time: the race goes on with its saved start
-// time and every runner gets it once in his history.
+// A session that ended during the race comes back at post time: the race goes on with its saved
+// start time and every runner gets it once in his history.
 TEST(PlayLoopScreen, DayResumedAtPostTimeRunsTheSavedRace) {
   test::Harness h;
   play_day::set_up_day();
@@ -173,8 +174,8 @@ TEST(PlayLoopScreen, DayResumedAtPostTimeRunsTheSavedRace) {
   }
 }
 
-// A session that ends after the race finished, while its results are up, comes back at post time: the
-// race is not run again and no runner gets it twice in his history.
+// A session that ends after the race finished, while its results are up, comes back at post time:
+// the race is not run again and no runner gets it twice in his history.
 TEST(PlayLoopScreen, SessionLostDuringTheResultsDoesNotRecordTheRaceTwice) {
   test::Harness h;
   play_day::set_up_day();

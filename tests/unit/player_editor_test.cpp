@@ -42,7 +42,9 @@ void write_players(const std::vector<PlayerData>& players) {
   test::write_records("player.dat", players);
 }
 
-std::vector<PlayerData> read_players() { return test::read_records<PlayerData>("player.dat"); }
+std::vector<PlayerData> read_players() {
+  return test::read_records<PlayerData>("player.dat");
+}
 
 }  // namespace
 

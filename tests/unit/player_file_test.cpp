@@ -1,5 +1,5 @@
-// Login: player.dat created with its header, callers found by exact name or appended, and nodes adding
-// players at the same moment getting different record numbers.
+// Login: player.dat created with its header, callers found by exact name or appended, and nodes
+// adding players at the same moment getting different record numbers.
 #include "player_file.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +160,8 @@ TEST(PlayerFile, NodesAddingAtOnceGetDifferentNumbers) {
     ASSERT_LE(number, kNodes + 1);
     EXPECT_FALSE(number_taken[number]) << "two nodes got record " << number;
     number_taken[number] = true;
-    EXPECT_EQ(std::string(stored(static_cast<std::uint32_t>(number)).Name), "Node " + std::to_string(k));
+    EXPECT_EQ(std::string(stored(static_cast<std::uint32_t>(number)).Name),
+              "Node " + std::to_string(k));
   }
   EXPECT_EQ(file_bytes("player.dat").size(), 57u * (kNodes + 2));
 }

@@ -18,9 +18,13 @@ std::vector<std::uint16_t> reference_words(int seed, int count) {
     return static_cast<std::uint16_t>((lcg >> 16) & 0x7FFF);
   };
   std::array<std::uint16_t, 250> table{};
-  for (auto& w : table) w = next();
   for (auto& w : table) {
-    if (next() > 16384) w |= 0x8000;
+    w = next();
+  }
+  for (auto& w : table) {
+    if (next() > 16384) {
+      w |= 0x8000;
+    }
   }
   for (int j = 0; j < 16; ++j) {
     const int k = 11 * j + 3;
@@ -53,20 +57,31 @@ TEST(R250, SequenceFollowsTheRecurrenceForEverySeed) {
 TEST(R250, SameSeedSameDraws) {
   std::vector<unsigned> first;
   r250_init(4242);
-  for (int k = 0; k < 100; ++k) first.push_back(r250n(static_cast<std::uint16_t>(k % 37 + 1)));
+  for (int k = 0; k < 100; ++k) {
+    first.push_back(r250n(static_cast<std::uint16_t>(k % 37 + 1)));
+  }
   r250_init(4242);
-  for (int k = 0; k < 100; ++k) EXPECT_EQ(r250n(static_cast<std::uint16_t>(k % 37 + 1)), first[k]);
+  for (int k = 0; k < 100; ++k) {
+    EXPECT_EQ(r250n(static_cast<std::uint16_t>(k % 37 + 1)), first[k]);
+  }
 }
 
 TEST(R250, BoundedDrawsStayInRangeAndSpreadEvenly) {
   r250_init(7);
-  for (int k = 0; k < 50; ++k) EXPECT_EQ(r250n(1), 0u);
-  for (const std::uint16_t n : {std::uint16_t{2}, std::uint16_t{8}, std::uint16_t{101}, std::uint16_t{65535}}) {
-    for (int k = 0; k < 2000; ++k) EXPECT_LT(r250n(n), n);
+  for (int k = 0; k < 50; ++k) {
+    EXPECT_EQ(r250n(1), 0u);
+  }
+  for (const std::uint16_t n :
+       {std::uint16_t{2}, std::uint16_t{8}, std::uint16_t{101}, std::uint16_t{65535}}) {
+    for (int k = 0; k < 2000; ++k) {
+      EXPECT_LT(r250n(n), n);
+    }
   }
   std::array<int, 8> counts{};
   constexpr int kDraws = 80000;
-  for (int k = 0; k < kDraws; ++k) ++counts[r250n(8)];
+  for (int k = 0; k < kDraws; ++k) {
+    ++counts[r250n(8)];
+  }
   for (const int c : counts) {
     EXPECT_GT(c, kDraws / 8 * 9 / 10);
     EXPECT_LT(c, kDraws / 8 * 11 / 10);
@@ -81,7 +96,9 @@ TEST(R250, WordsAtOrAboveTheLimitAreSkipped) {
   std::size_t w = 0;
   for (int k = 0; k < 500 && w < words.size(); ++k) {
     const unsigned got = r250n(40000);
-    while (words[w] >= 40000) ++w;
+    while (words[w] >= 40000) {
+      ++w;
+    }
     EXPECT_EQ(got, words[w] % 40000u);
     ++w;
   }

@@ -1,6 +1,6 @@
 // The race and its payoff on the screen, in the harness: the track, names, horses and finish line;
-// the results box; and a session broken off in the middle of a race or after it, which comes back at
-// post time and must neither restart the race nor record it twice.
+// the results box; and a session broken off in the middle of a race or after it, which comes back
+// at post time and must neither restart the race nor record it twice.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +29,8 @@ void write_stable() {
     HorseData horse{};
     std::snprintf(horse.Name, sizeof horse.Name, "Runner %02d", n);
     horse.Factor_Speed = horse.Factor_Constitution = horse.Factor_Endurance = (n * 37) % 101;
-    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry = (n * 53) % 101;
+    horse.Factor_Raining = horse.Factor_Mud = horse.Factor_Normal = horse.Factor_Dry =
+        (n * 53) % 101;
     std::fwrite(&horse, sizeof horse, 1, file);
   }
   std::fclose(file);
@@ -133,11 +134,18 @@ TEST(RaceScreen, ResultsBoxShowsTheKindsOffered) {
     const char* lines[4];  // screen rows 8 to 11
   };
   const Case cases[] = {
-      {0, "RACE 1    December 22, 1996    1 mile", 22,
+      {0,
+       "RACE 1    December 22, 1996    1 mile",
+       22,
        {"$2 Quinella (3 - 5)                16.60", "", "", ""}},
-      {1, "RACE 2    December 22, 1996    1 mile", 22,
-       {"", "$2 Exacta (5 - 3)                  16.60", "", "$2 Daily Double (2 - 5)            22.40"}},
-      {2, "RACE 3    December 22, 1996    1 mile", 22,
+      {1,
+       "RACE 2    December 22, 1996    1 mile",
+       22,
+       {"", "$2 Exacta (5 - 3)                  16.60", "",
+        "$2 Daily Double (2 - 5)            22.40"}},
+      {2,
+       "RACE 3    December 22, 1996    1 mile",
+       22,
        {"", "", "$2 Trifecta (5 - 3 - 8)            99.80", ""}},
   };
   for (const Case& c : cases) {
@@ -152,8 +160,8 @@ TEST(RaceScreen, ResultsBoxShowsTheKindsOffered) {
     EXPECT_EQ(h.text_at(2, c.title_column, static_cast<int>(std::strlen(c.title))), c.title);
     const int race = c.race;
     char first[64];
-    std::snprintf(first, sizeof first, " 5 Runner %02d%-11s%10.2f%10.2f%10.2f", race * 12 + 4, "", 20.6,
-                  3.0, 4.8);
+    std::snprintf(first, sizeof first, " 5 Runner %02d%-11s%10.2f%10.2f%10.2f", race * 12 + 4, "",
+                  20.6, 3.0, 4.8);
     EXPECT_EQ(h.text_at(4, 14, static_cast<int>(std::strlen(first))), first);
     EXPECT_EQ(h.text_at(5, 47, 20), "      3.60      4.80");
     EXPECT_EQ(h.text_at(6, 57, 10), "      4.80");

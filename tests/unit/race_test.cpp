@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "r250.h"
-#include "support/harness.h"
 #include "state.h"
+#include "support/harness.h"
 #include "track_map.h"
 
 // Packed record fields are compared by value (a unary +): the test macros bind references.
@@ -195,8 +195,8 @@ TEST(Race, WholeRacesOfEveryDistanceEnd) {
     const int finish_column = length == 0 ? 7 : length == 1 ? 11 : 15;
     for (std::uint8_t n : {6, 12}) {
       for (int seed = 1; seed <= 6; ++seed) {
-        SCOPED_TRACE(testing::Message() << "length " << int(length) << " horses " << int(n)
-                                        << " seed " << seed);
+        SCOPED_TRACE(testing::Message()
+                     << "length " << int(length) << " horses " << int(n) << " seed " << seed);
         set_up_race(n, length);
         r250_init(seed * 1000 + length);
         reset_race_state(n);
@@ -260,7 +260,8 @@ TEST(Race, MarginsHalveAtEachFinish) {
   EXPECT_EQ(DayDat.FinishCounter, 5);
 }
 
-// Stepping into columns 7, 11 and 15 of the bottom stretch, by distance: who finishes, who counts a lap.
+// Stepping into columns 7, 11 and 15 of the bottom stretch, by distance: who finishes, who counts a
+// lap.
 TEST(Race, FinishColumnsByDistance) {
   test::Harness harness;  // the finish line is drawn on the harness screen
   struct Case {
@@ -270,9 +271,9 @@ TEST(Race, FinishColumnsByDistance) {
     std::int8_t order_after;
   };
   const Case cases[] = {
-      {0, 0, 15, 0}, {0, 0, 11, 0}, {0, 0, 7, 1},   // 5 1/2 furlongs finish at column 7
-      {1, 0, 15, 0}, {1, 0, 11, 1}, {1, 0, 7, 0},   // 6 furlongs at column 11
-      {2, 0, 15, 1}, {3, 0, 11, 0},                 // the rest at column 15
+      {0, 0, 15, 0},  {0, 0, 11, 0}, {0, 0, 7, 1},  // 5 1/2 furlongs finish at column 7
+      {1, 0, 15, 0},  {1, 0, 11, 1}, {1, 0, 7, 0},  // 6 furlongs at column 11
+      {2, 0, 15, 1},  {3, 0, 11, 0},                // the rest at column 15
       {5, -1, 15, 0}, {5, 0, 15, 1}, {7, -1, 11, -1},
       {2, 3, 15, 3},  // a horse that has finished never finishes again
   };
@@ -336,13 +337,31 @@ TEST(Race, SavedRaceIsCheckedBeforeItContinues) {
   };
   const Case cases[] = {
       {"at the gate", [] {}, true},
-      {"two finished in order", [] { DayDat.FinishOrder[2] = 1; DayDat.FinishOrder[4] = 2;
-                                    DayDat.FinishCounter = 2; }, true},
+      {"two finished in order",
+       [] {
+         DayDat.FinishOrder[2] = 1;
+         DayDat.FinishOrder[4] = 2;
+         DayDat.FinishCounter = 2;
+       },
+       true},
       {"a place nobody counted", [] { DayDat.FinishOrder[2] = 1; }, false},
-      {"a place held twice", [] { DayDat.FinishOrder[2] = 1; DayDat.FinishOrder[3] = 1;
-                                 DayDat.FinishCounter = 2; }, false},
-      {"a horse in the infield", [] { DayDat.CurrentCell[1] = {8, 15}; }, false},
-      {"a horse off the grid", [] { DayDat.CurrentCell[1] = {40, 90}; }, false},
+      {"a place held twice",
+       [] {
+         DayDat.FinishOrder[2] = 1;
+         DayDat.FinishOrder[3] = 1;
+         DayDat.FinishCounter = 2;
+       },
+       false},
+      {"a horse in the infield",
+       [] {
+         DayDat.CurrentCell[1] = {8, 15};
+       },
+       false},
+      {"a horse off the grid",
+       [] {
+         DayDat.CurrentCell[1] = {40, 90};
+       },
+       false},
       {"two horses on one cell", [] { DayDat.CurrentCell[1] = DayDat.CurrentCell[0]; }, false},
       {"a lap count below -1", [] { DayDat.FinishOrder[0] = -3; }, false},
   };
@@ -366,25 +385,31 @@ TEST(Race, SeededRacesReplayTheRecordedSummary) {
   };
   const Case cases[] = {
       {12, 1996, 0,
-         "779 852 849 1000 886 848 1000 904 909 846 852 947 | 7 12 8 4 11 10 5 9 6 3 1 2 | 0 1 1 1 1 1 1 1 1 2 1 0 | 60"},
+       "779 852 849 1000 886 848 1000 904 909 846 852 947 | 7 12 8 4 11 10 5 9 6 3 1 2 | 0 1 1 1 1 "
+       "1 1 1 1 2 1 0 | 60"},
       {12, 2, 1,
-         "795 845 852 896 874 839 1000 919 897 848 850 1000 | 7 8 11 5 12 6 2 3 4 10 9 1 | 0 1 2 1 1 2 2 1 1 1 2 2 | 70"},
+       "795 845 852 896 874 839 1000 919 897 848 850 1000 | 7 8 11 5 12 6 2 3 4 10 9 1 | 0 1 2 1 1 "
+       "2 2 1 1 1 2 2 | 70"},
       {12, 3, 2,
-         "780 840 848 1000 893 836 932 1000 900 856 867 935 | 8 11 4 12 9 7 1 5 10 3 6 2 | 0 1 1 1 1 2 2 1 0 2 1 2 | 72"},
+       "780 840 848 1000 893 836 932 1000 900 856 867 935 | 8 11 4 12 9 7 1 5 10 3 6 2 | 0 1 1 1 1 "
+       "2 2 1 0 2 1 2 | 72"},
       {12, 4, 3,
-         "776 845 879 796 878 843 824 892 1000 848 848 935 | 12 9 10 11 5 3 6 1 8 7 2 4 | 0 0 0 1 1 2 3 3 2 3 2 2 | 85"},
+       "776 845 879 796 878 843 824 892 1000 848 848 935 | 12 9 10 11 5 3 6 1 8 7 2 4 | 0 0 0 1 1 "
+       "2 3 3 2 3 2 2 | 85"},
       {12, 5, 4,
-         "783 840 852 811 877 836 832 989 893 856 882 1000 | 12 8 10 9 7 11 2 3 6 4 5 1 | 0 3 2 1 1 2 1 1 3 1 0 3 | 83"},
+       "783 840 852 811 877 836 832 989 893 856 882 1000 | 12 8 10 9 7 11 2 3 6 4 5 1 | 0 3 2 1 1 "
+       "2 1 1 3 1 0 3 | 83"},
       {12, 6, 5,
-         "772 845 848 796 893 855 832 885 931 1000 1000 928 | 11 9 12 10 7 6 3 8 2 5 1 4 | 0 0 1 0 1 2 2 1 1 1 1 7 | 100"},
+       "772 845 848 796 893 855 832 885 931 1000 1000 928 | 11 9 12 10 7 6 3 8 2 5 1 4 | 0 0 1 0 1 "
+       "2 2 1 1 1 1 7 | 100"},
       {12, 7, 6,
-         "783 1000 848 1000 876 1000 830 1000 1000 848 855 935 | 9 6 12 11 2 8 4 7 10 5 1 3 | 0 1 3 2 1 1 2 2 1 1 2 1 | 89"},
+       "783 1000 848 1000 876 1000 830 1000 1000 848 855 935 | 9 6 12 11 2 8 4 7 10 5 1 3 | 0 1 3 "
+       "2 1 1 2 2 1 1 2 1 | 89"},
       {12, 8, 7,
-         "780 821 841 1000 878 838 831 1000 909 863 1000 931 | 8 11 4 12 10 5 9 6 1 2 3 7 | 0 1 3 1 2 1 2 2 2 4 3 5 | 111"},
-      {6, 9, 0,
-         "779 833 841 795 881 840 | 5 1 3 2 4 6 | 0 2 3 4 3 2 | 60"},
-      {6, 10, 7,
-         "780 837 849 804 878 840 | 6 4 2 3 1 5 | 0 2 5 3 2 1 | 91"},
+       "780 821 841 1000 878 838 831 1000 909 863 1000 931 | 8 11 4 12 10 5 9 6 1 2 3 7 | 0 1 3 1 "
+       "2 1 2 2 2 4 3 5 | 111"},
+      {6, 9, 0, "779 833 841 795 881 840 | 5 1 3 2 4 6 | 0 2 3 4 3 2 | 60"},
+      {6, 10, 7, "780 837 849 804 878 840 | 6 4 2 3 1 5 | 0 2 5 3 2 1 | 91"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(replay_line(c.horses, c.seed, c.length), c.summary)

@@ -78,7 +78,7 @@ TEST(RacingForm, PromptsIgnoreNumbersOutOfRangeAndLeaveOnBlank) {
   raced.HorseHistory[0] = entry(826000000, 3, 2, 1, 2, 4, 0);
   play_day::write_horse(12, raced);
 
-  h.type("4\r2\r");  // no race 4: asked again; then race 2
+  h.type("4\r2\r");                              // no race 4: asked again; then race 2
   h.type_when("RACE 2: 7 furlongs", "13\r1\r");  // race 2 has 12 horses
   h.type_when("Runner 12,Runner 13,Runner 14", "q\r\r");
   EXPECT_EQ(h.run(ViewRacingForm), -1);

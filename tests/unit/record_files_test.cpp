@@ -20,8 +20,9 @@ void write_horses(const std::vector<std::string>& names) {
   std::FILE* out = std::fopen("horse.dat", "wb");
   for (std::size_t k = 0; k < names.size(); ++k) {
     HorseData horse{};
-    std::memcpy(horse.Name, names[k].data(), std::min(names[k].size(), sizeof horse.Name));  // 32 long: no terminator
-    horse.Factor_Speed = static_cast<std::int32_t>(k);              // follows the record through the sort
+    std::memcpy(horse.Name, names[k].data(),
+                std::min(names[k].size(), sizeof horse.Name));  // 32 long: no terminator
+    horse.Factor_Speed = static_cast<std::int32_t>(k);  // follows the record through the sort
     std::fwrite(&horse, sizeof horse, 1, out);
   }
   std::fclose(out);
@@ -156,13 +157,16 @@ TEST(RecordFiles, SortsEachFileInItsOwnNameOrder) {
   h.run([] {
     write_horses({"cherry", "Banana", "apple", "*DELETED*", "7 Seas"});
     SortHorseData();
-    EXPECT_EQ(horse_names(), (std::vector<std::string>{"*DELETED*", "7 Seas", "apple", "Banana", "cherry"}));
+    EXPECT_EQ(horse_names(),
+              (std::vector<std::string>{"*DELETED*", "7 Seas", "apple", "Banana", "cherry"}));
 
     write_players({"cherry", "Banana", "apple", "Zed", "*DELETED*"});
     const std::string header = file_bytes("player.dat").substr(0, 57);
     SortPlayerData();
-    EXPECT_EQ(player_names(), (std::vector<std::string>{"*DELETED*", "Banana", "Zed", "apple", "cherry"}));
-    EXPECT_EQ(file_bytes("player.dat").substr(0, 57), header) << "the header record keeps its place";
+    EXPECT_EQ(player_names(),
+              (std::vector<std::string>{"*DELETED*", "Banana", "Zed", "apple", "cherry"}));
+    EXPECT_EQ(file_bytes("player.dat").substr(0, 57), header)
+        << "the header record keeps its place";
   });
 }
 
@@ -188,17 +192,22 @@ TEST(RecordFiles, SortKeepsEveryRecordWhole) {
     std::vector<std::string> names;
     for (int k = 0; k < 300; ++k) {
       std::string name(1 + r250n(4), 'a');
-      for (char& c : name) c = static_cast<char>((r250n(2) ? 'a' : 'A') + r250n(3));
-      if (k % 50 == 0) name = std::string(32, static_cast<char>('a' + k % 26));
+      for (char& c : name) {
+        c = static_cast<char>((r250n(2) ? 'a' : 'A') + r250n(3));
+      }
+      if (k % 50 == 0) {
+        name = std::string(32, static_cast<char>('a' + k % 26));
+      }
       names.push_back(name);
     }
     write_horses(names);
     SortHorseData();
     std::vector<std::string> sorted = horse_names();
     ASSERT_EQ(sorted.size(), names.size());
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-      return strncasecmp(a.c_str(), b.c_str(), 32) < 0;
-    }));
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [](const std::string& a, const std::string& b) {
+                                 return strncasecmp(a.c_str(), b.c_str(), 32) < 0;
+                               }));
     // Every record arrived whole: its name still goes with its own factor.
     std::vector<bool> seen(names.size(), false);
     const std::int32_t n = HowManyHorses();
@@ -223,8 +232,8 @@ TEST(RecordFiles, FindsTheFirstRecordBeginningWithTheText) {
       int found;
       std::int32_t index;
     };
-    const Case cases[] = {{"ST", 1, 1}, {"storm", 1, 2}, {"", 1, 0}, {"Silver", 1, 0},
-                          {"Silvers", 0, 3}, {"Q", 0, 3}};
+    const Case cases[] = {{"ST", 1, 1},     {"storm", 1, 2},   {"", 1, 0},
+                          {"Silver", 1, 0}, {"Silvers", 0, 3}, {"Q", 0, 3}};
     for (const Case& c : cases) {
       HorseData horse;
       std::int32_t index = 99;

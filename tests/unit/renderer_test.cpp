@@ -14,16 +14,22 @@ using door::Screen;
 
 // Cells that look alike on a terminal: blanks (CP437 255 is a no-break space) differ only by their
 // background.
-bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0xFF; }
+bool is_blank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0xFF;
+}
 bool looks_same(const Cell& a, const Cell& b) {
-  if (is_blank(a.ch) && is_blank(b.ch)) return door::background_of(a.attr) == door::background_of(b.attr);
+  if (is_blank(a.ch) && is_blank(b.ch)) {
+    return door::background_of(a.attr) == door::background_of(b.attr);
+  }
   return a == b;
 }
 
 void expect_terminal_matches(const Screen& terminal, const Screen& program) {
   for (int row = 0; row < door::kScreenRows; ++row) {
     for (int col = 0; col < door::kScreenCols; ++col) {
-      if (row == door::kScreenRows - 1 && col == door::kScreenCols - 1) continue;
+      if (row == door::kScreenRows - 1 && col == door::kScreenCols - 1) {
+        continue;
+      }
       ASSERT_TRUE(looks_same(terminal.at(row, col), program.at(row, col)))
           << "row " << row << " col " << col << ": terminal " << int(terminal.at(row, col).ch)
           << " attr " << int(terminal.at(row, col).attr) << ", program "
@@ -57,11 +63,17 @@ TEST(Renderer, ReplayedOutputReproducesTheScreenThroughManyChanges) {
       const int length = static_cast<int>(next(12)) + 1;
       for (int k = 0; k < length; ++k) {
         const std::uint32_t pick = next(4);
-        program.put_glyph(pick == 0 ? ' ' : static_cast<std::uint8_t>(pick == 1 ? 'A' + next(26) : 128 + next(128)));
+        program.put_glyph(
+            pick == 0 ? ' '
+                      : static_cast<std::uint8_t>(pick == 1 ? 'A' + next(26) : 128 + next(128)));
       }
     }
-    if (frame % 50 == 7) program.write("\n\n\n");  // scroll once in a while
-    if (frame % 97 == 3) r.invalidate();
+    if (frame % 50 == 7) {
+      program.write("\n\n\n");  // scroll once in a while
+    }
+    if (frame % 97 == 3) {
+      r.invalidate();
+    }
     if (frame % 61 == 5) {
       program.set_attr(static_cast<std::uint8_t>(next(128)));
       program.write("\f");  // cleared in a colour, then drawn on
@@ -69,7 +81,9 @@ TEST(Renderer, ReplayedOutputReproducesTheScreenThroughManyChanges) {
     }
     flush(r, program, terminal);
     expect_terminal_matches(terminal, program);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure()) {
+      return;
+    }
   }
 }
 
@@ -91,12 +105,8 @@ TEST(Renderer, ChangesColourOnlyWhenItChangesAndResetsWhenABitTurnsOff) {
     std::uint8_t from, to;
     const char* sgr;  // what goes out before the second glyph
   } cases[] = {
-      {0x0F, 0x0E, "\x1b[33m"},
-      {0x0F, 0x07, "\x1b[0m"},
-      {0x07, 0x1E, "\x1b[1;33;44m"},
-      {0x1E, 0x1E, ""},
-      {0x8C, 0x0C, "\x1b[0;1;31m"},
-      {0x0E, 0x8E, "\x1b[5m"},
+      {0x0F, 0x0E, "\x1b[33m"}, {0x0F, 0x07, "\x1b[0m"},      {0x07, 0x1E, "\x1b[1;33;44m"},
+      {0x1E, 0x1E, ""},         {0x8C, 0x0C, "\x1b[0;1;31m"}, {0x0E, 0x8E, "\x1b[5m"},
       {0x4F, 0x0F, "\x1b[40m"},
   };
   for (const Case& c : cases) {
@@ -119,14 +129,8 @@ TEST(Renderer, MovesTheCursorTheCheapestWay) {
     int row, col;
     const char* motion;
   } cases[] = {
-      {5, 0, "\r"},
-      {6, 0, "\r\n"},
-      {5, 9, "\b\b"},
-      {5, 30, "\x1b[19C"},
-      {6, 11, "\x1b[B"},
-      {3, 11, "\x1b[2A"},
-      {20, 40, "\x1b[21;41H"},
-      {0, 0, "\x1b[H"},
+      {5, 0, "\r"},      {6, 0, "\r\n"},     {5, 9, "\b\b"},          {5, 30, "\x1b[19C"},
+      {6, 11, "\x1b[B"}, {3, 11, "\x1b[2A"}, {20, 40, "\x1b[21;41H"}, {0, 0, "\x1b[H"},
   };
   for (const Case& c : cases) {
     Screen program, terminal;
@@ -212,7 +216,7 @@ TEST(Renderer, TerminalOf24RowsGetsNothingBelowItsLastRow) {
   out.clear();
   r.flush(program, out);
   EXPECT_EQ(out.substr(0, 2), "\r\n") << testing::PrintToString(out);  // a line feed on row 24
-  EXPECT_NE(out.find("\x1b[24Hhidden"), std::string::npos);              // row 25 came up into view
+  EXPECT_NE(out.find("\x1b[24Hhidden"), std::string::npos);            // row 25 came up into view
 }
 
 TEST(Renderer, CharsetDecidesTheBytesOfAGlyph) {

@@ -9,8 +9,12 @@ namespace {
 
 std::string row_text(const door::Screen& s, int row) {
   std::string text;
-  for (int col = 0; col < door::kScreenCols; ++col) text.push_back(static_cast<char>(s.at(row, col).ch));
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  for (int col = 0; col < door::kScreenCols; ++col) {
+    text.push_back(static_cast<char>(s.at(row, col).ch));
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
   return text;
 }
 
@@ -20,13 +24,11 @@ TEST(Screen, ControlCharactersMoveTheCursorAsOnATerminal) {
     int row, col;
     const char* row0;
   } cases[] = {
-      {"abc\rX", 0, 1, "Xbc"},
-      {"abc\nX", 1, 4, "abc"},       // LF moves down and keeps the column
-      {"abc\b\bX", 0, 2, "aXc"},     // backspace does not erase
-      {"\bX", 0, 1, "X"},            // nor go left of column 1
-      {"a\tb", 0, 9, "a       b"},
-      {"abc\fX", 0, 1, "X"},         // form feed clears and homes
-      {"a\aX", 0, 2, "aX"},          // bell draws nothing
+      {"abc\rX", 0, 1, "Xbc"},     {"abc\nX", 1, 4, "abc"},  // LF moves down and keeps the column
+      {"abc\b\bX", 0, 2, "aXc"},                             // backspace does not erase
+      {"\bX", 0, 1, "X"},                                    // nor go left of column 1
+      {"a\tb", 0, 9, "a       b"}, {"abc\fX", 0, 1, "X"},    // form feed clears and homes
+      {"a\aX", 0, 2, "aX"},                                  // bell draws nothing
   };
   for (const Case& c : cases) {
     door::Screen s;
@@ -93,9 +95,13 @@ TEST(Screen, AnsiCodesInTextActOnTheGrid) {
       {"\x1b[HA\x1b[2CB", 0x07, 0, 4, "A  B"},
       {"xy\x1b[2J", 0x07, 0, 0, ""},
       {"abcd\x1b[3D\x1b[K", 0x07, 0, 1, "a"},
-      {"\x1b[?25lA", 0x07, 0, 1, "A"},   // private modes are consumed silently
-      {"\x1b[1\x01" "A", 0x07, 0, 1, "A"},  // a broken sequence is dropped, not drawn
-      {"\x1b" "7A", 0x07, 0, 1, "A"},      // two-byte escapes are dropped
+      {"\x1b[?25lA", 0x07, 0, 1, "A"},  // private modes are consumed silently
+      {"\x1b[1\x01"
+       "A",
+       0x07, 0, 1, "A"},  // a broken sequence is dropped, not drawn
+      {"\x1b"
+       "7A",
+       0x07, 0, 1, "A"},  // two-byte escapes are dropped
       {"\x1b[2;2H\x1b[sX\x1b[1;1HY\x1b[uZ", 0x07, 1, 2, "Y"},
   };
   for (const Case& c : cases) {
@@ -127,7 +133,9 @@ TEST(Screen, SavedRectangleRestoresExactly) {
   door::Screen expected;
   expected.set_attr(0x1E);
   expected.write("Hello, world");
-  for (int col = 0; col < door::kScreenCols; ++col) EXPECT_EQ(s.at(0, col), expected.at(0, col));
+  for (int col = 0; col < door::kScreenCols; ++col) {
+    EXPECT_EQ(s.at(0, col), expected.at(0, col));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Exclusive file access between processes, the mode strings, the whole-file replacement and the file
-// error report. A second process (fork) holds files with the same kind of lock; the waiting side runs on
-// the harness's virtual clock, so twenty seconds of retries take a few milliseconds.
+// Exclusive file access between processes, the mode strings, the whole-file replacement and the
+// file error report. A second process (fork) holds files with the same kind of lock; the waiting
+// side runs on the harness's virtual clock, so twenty seconds of retries take a few milliseconds.
 #include "shared_file.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +21,17 @@ namespace {
 
 using test::write_file;
 
-std::string read_file(const char* name) { return test::file_bytes(name); }
+std::string read_file(const char* name) {
+  return test::file_bytes(name);
+}
 
 std::string read_stream(std::FILE* stream) {
   std::string text;
   std::rewind(stream);
   char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
+    text.append(buffer, n);
+  }
   return text;
 }
 
@@ -49,7 +53,7 @@ TEST(SharedFile, ModesReadWriteAndAppend) {
     const char* mode;
     const char* before;  // nullptr: the file is missing
     const char* written;
-    const char* after;   // nullptr: the open fails
+    const char* after;  // nullptr: the open fails
   };
   const Case cases[] = {
       {"rb", nullptr, "", nullptr},
@@ -64,7 +68,9 @@ TEST(SharedFile, ModesReadWriteAndAppend) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove("case.dat");
-    if (c.before != nullptr) write_file("case.dat", c.before);
+    if (c.before != nullptr) {
+      write_file("case.dat", c.before);
+    }
     int handle = -1;
     std::FILE* stream = ExclusiveFileOpen("case.dat", c.mode, &handle);
     if (c.after == nullptr) {

@@ -12,7 +12,9 @@ using door::TelnetFilter;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
-  for (const int v : values) out += static_cast<char>(v);
+  for (const int v : values) {
+    out += static_cast<char>(v);
+  }
   return out;
 }
 
@@ -39,7 +41,8 @@ TEST(Telnet, InputTable) {
   const Case cases[] = {
       {"plain", "abc", "abc", ""},
       {"iac iac is a data 255", bytes({'a', IAC, IAC, 'b'}), bytes({'a', 255, 'b'}), ""},
-      {"nop, ayt, ip, ga dropped", bytes({IAC, 241, 'x', IAC, 246, IAC, 244, IAC, 249, 'y'}), "xy", ""},
+      {"nop, ayt, ip, ga dropped", bytes({IAC, 241, 'x', IAC, 246, IAC, 244, IAC, 249, 'y'}), "xy",
+       ""},
       {"stray se dropped", bytes({IAC, SE, 'q'}), "q", ""},
       {"enter forms", std::string("1\r\n2\r") + '\0' + "3\r4\n5\r\r", "1\r2\r3\r4\r5\r\r", ""},
       {"naws", bytes({IAC, SB, 31, 0, 132, 0, 50, IAC, SE, 'k'}), "k", ""},
@@ -55,7 +58,8 @@ TEST(Telnet, InputTable) {
        bytes({IAC, DO, 0, IAC, DONT, 0})},
   };
   for (const Case& c : cases) {
-    for (const std::size_t chunk : {c.in.size() + 1, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    for (const std::size_t chunk :
+         {c.in.size() + 1, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
       TelnetFilter filter;
       const Result result = run(filter, c.in, chunk);
       EXPECT_EQ(result, (Result{c.data, c.replies})) << c.what << ", chunk " << chunk;
@@ -79,12 +83,15 @@ TEST(Telnet, WindowSizeFromNaws) {
 TEST(Telnet, ConfirmationsOfOurOfferAreNotAnswered) {
   TelnetFilter filter;
   const std::string offer = filter.start_offer();
-  EXPECT_EQ(offer, bytes({IAC, WILL, 1, IAC, WILL, 3, IAC, WILL, 0, IAC, DO, 3, IAC, DO, 0, IAC, DO, 31}));
-  const Result confirmed =
-      run(filter, bytes({IAC, DO, 1, IAC, DO, 3, IAC, DO, 0, IAC, WILL, 3, IAC, WILL, 0, IAC, WONT, 31}), 5);
+  EXPECT_EQ(offer,
+            bytes({IAC, WILL, 1, IAC, WILL, 3, IAC, WILL, 0, IAC, DO, 3, IAC, DO, 0, IAC, DO, 31}));
+  const Result confirmed = run(
+      filter,
+      bytes({IAC, DO, 1, IAC, DO, 3, IAC, DO, 0, IAC, WILL, 3, IAC, WILL, 0, IAC, WONT, 31}), 5);
   EXPECT_EQ(confirmed, (Result{"", ""}));
   // The client turns echo off again: we acknowledge once.
-  EXPECT_EQ(run(filter, bytes({IAC, DONT, 1, IAC, DONT, 1}), 3), (Result{"", bytes({IAC, WONT, 1})}));
+  EXPECT_EQ(run(filter, bytes({IAC, DONT, 1, IAC, DONT, 1}), 3),
+            (Result{"", bytes({IAC, WONT, 1})}));
 }
 
 TEST(Telnet, LongSubnegotiationIsCutNotKept) {

@@ -154,7 +154,9 @@ double saved_cash() {
   return stored.CashOnHand;
 }
 
-void save_player_on_exit() { SavePlayerRecord(&PDat, &record_number); }
+void save_player_on_exit() {
+  SavePlayerRecord(&PDat, &record_number);
+}
 
 // After the second race: two tickets of that race that win, one that loses, a winning and a losing
 // daily double carried from the first race. Every subset of the wins has its own sum.
@@ -270,8 +272,8 @@ TEST(TicketPayoff, CashStopsAtFiveThousand) {
     double after;
   };
   const Case cases[] = {
-      {4990.00, ticket(0, 5, 2, {}, {}), 5000.00},   // collects 41.50
-      {6000.00, ticket(0, 5, 4, {}, {}), 5000.00},   // a loser settles too
+      {4990.00, ticket(0, 5, 2, {}, {}), 5000.00},  // collects 41.50
+      {6000.00, ticket(0, 5, 4, {}, {}), 5000.00},  // a loser settles too
       {4000.00, ticket(0, 5, 4, {}, {}), 4000.00},
       {4900.00, ticket(0, 5, 2, {}, {}), 4941.50},
   };

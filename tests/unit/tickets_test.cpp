@@ -111,7 +111,7 @@ TEST(Tickets, PoolEntriesOfBoxAndTrifectaWheel) {
 
 TEST(Tickets, HorseListText) {
   std::uint8_t marks[12] = {0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1};
-  EXPECT_EQ(horse_list_text(marks, 8, 7), "2,5,7");   // the mark at 12 lies beyond the field
+  EXPECT_EQ(horse_list_text(marks, 8, 7), "2,5,7");  // the mark at 12 lies beyond the field
   std::uint8_t all[12] = {1, 1, 0, 1, 1, 1, 1, 1};
   EXPECT_EQ(horse_list_text(all, 8, 7), "ALL");
   EXPECT_EQ(horse_list_text(all, 8, 8), "1,2,4,5,6,7,8");
@@ -200,7 +200,8 @@ char capture_ticket() {
 }
 
 std::string at(int row, int column, int length) {
-  return captured[row].substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+  return captured[row].substr(static_cast<std::size_t>(column - 1),
+                              static_cast<std::size_t>(length));
 }
 
 const std::string kBar = "\xBA\xB3\xBA\xBA\xDE\xDE\xDE\xB3\xB3\xB3\xDE\xDE\xBA\xB3";

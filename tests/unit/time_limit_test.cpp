@@ -1,5 +1,5 @@
-// The caller's time limit: the drop file's minutes or MaximumDoorTime, whichever is shorter, a warning
-// on the bottom row two minutes before the end, then the end through the exit path.
+// The caller's time limit: the drop file's minutes or MaximumDoorTime, whichever is shorter, a
+// warning on the bottom row two minutes before the end, then the end through the exit path.
 #include <gtest/gtest.h>
 
 #include "door.h"
@@ -14,8 +14,8 @@ struct Case {
 };
 
 TEST(TimeLimit, WarnsThenEnds) {
-  const Case cases[] = {{3, 0, 180000}, {0, 4, 240000}, {10, 3, 180000}, {3, 10, 180000},
-                        {0, 0, 0}};
+  const Case cases[] = {
+      {3, 0, 180000}, {0, 4, 240000}, {10, 3, 180000}, {3, 10, 180000}, {0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.timelimit_min << " / " << c.maxtime_min);
     test::Harness h;
@@ -27,7 +27,9 @@ TEST(TimeLimit, WarnsThenEnds) {
       for (int s = 0; s < 300; ++s) {
         od_sleep(1000);
         const bool shows = h.row_text(25).find("Your time is almost up") != std::string::npos;
-        if (shows && c.ends_at_ms > 0 && h.now_ms() < c.ends_at_ms - 120000) warned_early = true;
+        if (shows && c.ends_at_ms > 0 && h.now_ms() < c.ends_at_ms - 120000) {
+          warned_early = true;
+        }
         warned = warned || shows;
       }
     });

@@ -1,6 +1,6 @@
-// The session frame: the title screen, the start-up sequence with the new-week notice over the title,
-// the closing screen with and without the day's-end box, and the session-end hook saving only what
-// start-up has established.
+// The session frame: the title screen, the start-up sequence with the new-week notice over the
+// title, the closing screen with and without the day's-end box, and the session-end hook saving
+// only what start-up has established.
 #include "title_screens.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,8 @@ TEST(TitleScreens, TitleScreenLinesAndItsWait) {
     EXPECT_EQ(h.attr_at(3, 29), 0x07);
     EXPECT_NE(h.row_text(4).find("Trottarine"), std::string::npos);
     EXPECT_NE(h.row_text(6).find("README"), std::string::npos);
-    EXPECT_EQ(h.row_text(6).find_first_not_of(' '), 26u) << "the second maker line starts at column 27";
+    EXPECT_EQ(h.row_text(6).find_first_not_of(' '), 26u)
+        << "the second maker line starts at column 27";
     EXPECT_GE(h.calendar_time() - start_s, 4);
     EXPECT_LE(h.calendar_time() - start_s, 6);
   }
@@ -80,11 +81,11 @@ TEST(TitleScreens, StartUpShowsTheNewWeekOverTheTitle) {
   std::string title;
   std::string label;
   EXPECT_EQ(h.run([&] {
-              initialize();
-              // Read before the session-end hook clears the screen.
-              title = h.text_at(2, 28, 23);
-              label = h.text_at(3, 29, 22);
-            }),
+    initialize();
+    // Read before the session-end hook clears the screen.
+    title = h.text_at(2, 28, 23);
+    label = h.text_at(3, 29, 22);
+  }),
             -1);
   EXPECT_NE(h.wire().find("A new week at the track."), std::string::npos);
   // The notice's window was drawn over the title screen and gave it back when it closed.

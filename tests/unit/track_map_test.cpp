@@ -10,7 +10,9 @@
 
 namespace {
 
-bool is_none(const screen_cell& c) { return c.row == 0 && c.column == 0; }
+bool is_none(const screen_cell& c) {
+  return c.row == 0 && c.column == 0;
+}
 
 bool has_candidate(int row, int column) {
   for (const screen_cell& c : desired_cell[row][column]) {

@@ -19,13 +19,13 @@ TEST(PopupMenu, ChoosesByArrowsAndEnterOrByHotKey) {
   } cases[] = {
       {"\r", 0, 1},
       {"\x1b[B\r", 0, 2},
-      {"\x1b[A\r", 0, 3},   // up from the first wraps to the last
+      {"\x1b[A\r", 0, 3},  // up from the first wraps to the last
       {"\x1b[B\x1b[B\x1b[B\r", 0, 1},
       {"x", 0, 3},
       {"P", 0, 2},
       {"p", 0, 2},
       {"\x1b", MENU_ALLOW_CANCEL, 0},
-      {"\x1bh", 0, 1},      // without the flag ESC does nothing
+      {"\x1bh", 0, 1},  // without the flag ESC does nothing
       {"\x1b[F\r", 0, 3},
   };
   for (const Case& c : cases) {
@@ -44,7 +44,9 @@ std::uint8_t peek_attrs[26][81];
 void peek_screen() {
   for (int row = 1; row <= 25; ++row) {
     peek_rows[row] = peeked->row_text(row);
-    for (int col = 1; col <= 80; ++col) peek_attrs[row][col] = peeked->attr_at(row, col);
+    for (int col = 1; col <= 80; ++col) {
+      peek_attrs[row][col] = peeked->attr_at(row, col);
+    }
   }
 }
 
@@ -72,12 +74,12 @@ TEST(PopupMenu, DrawsItemsAndHotKeysInTheMenuColours) {
   EXPECT_EQ(peek_rows[6], "  \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
   EXPECT_EQ(peek_attrs[2][3], 0x1A);
   EXPECT_EQ(peek_attrs[2][9], 0x1F);
-  EXPECT_EQ(peek_attrs[3][5], 0x1F);   // hot key H
+  EXPECT_EQ(peek_attrs[3][5], 0x1F);  // hot key H
   EXPECT_EQ(peek_attrs[3][6], 0x1E);
-  EXPECT_EQ(peek_attrs[4][4], 0x30);   // the bar
-  EXPECT_EQ(peek_attrs[4][5], 0x39);   // its hot key P
+  EXPECT_EQ(peek_attrs[4][4], 0x30);  // the bar
+  EXPECT_EQ(peek_attrs[4][5], 0x39);  // its hot key P
   EXPECT_EQ(peek_attrs[4][18], 0x30);
-  EXPECT_EQ(peek_attrs[5][6], 0x1F);   // hot key x of Exit
+  EXPECT_EQ(peek_attrs[5][6], 0x1F);  // hot key x of Exit
 }
 
 TEST(PopupMenu, RestoresTheScreenUnderIt) {
@@ -114,7 +116,8 @@ TEST(EditStr, EditsTheFieldByItsFormatAndFlags) {
     int result;
   } cases[] = {
       {"*****", "", 0, "abc\r", "abc", EDIT_RETURN_ACCEPT},
-      {"*****", "old", 0, "new\r", "new", EDIT_RETURN_ACCEPT},      // without 0x04 the field starts empty
+      {"*****", "old", 0, "new\r", "new",
+       EDIT_RETURN_ACCEPT},  // without 0x04 the field starts empty
       {"###", "", 0, "1a2\r", "12", EDIT_RETURN_ACCEPT},
       {"***", "", 0, "abcd\r", "abc", EDIT_RETURN_ACCEPT},
       {"*****", "hello", 0x04, "\b\bp\r", "help", EDIT_RETURN_ACCEPT},
@@ -122,12 +125,15 @@ TEST(EditStr, EditsTheFieldByItsFormatAndFlags) {
       {"*****", "abc", 0x104, "\x1b[Dx\r", "abxc", EDIT_RETURN_ACCEPT},
       {"*****", "abc", 0x04, "\x1b[H\x1b[3~\r", "bc", EDIT_RETURN_ACCEPT},
       {"*****", "hello", 0x24, "xy\x1b", "hello", EDIT_RETURN_CANCEL},
-      {"*****", "hi", 0x04, "\x1b" "!\r", "hi!", EDIT_RETURN_ACCEPT},  // ESC ignored without 0x20
+      {"*****", "hi", 0x04,
+       "\x1b"
+       "!\r",
+       "hi!", EDIT_RETURN_ACCEPT},  // ESC ignored without 0x20
       {"***", "ab", 0x06, "c\x1b[A", "abc", EDIT_RETURN_PREVIOUS},
       {"***", "ab", 0x06, "\x1b[Z", "ab", EDIT_RETURN_PREVIOUS},
       {"***", "ab", 0x06, "\t", "ab", EDIT_RETURN_NEXT},
       {"***", "ab", 0x06, "\x1b[B", "ab", EDIT_RETURN_NEXT},
-      {"***", "ab", 0x04, "\t\x1b[B\r", "ab", EDIT_RETURN_ACCEPT},   // no field mode: Tab ignored
+      {"***", "ab", 0x04, "\t\x1b[B\r", "ab", EDIT_RETURN_ACCEPT},  // no field mode: Tab ignored
       {"###", "250", 0x126, "7\r", "7", EDIT_RETURN_ACCEPT},
       {"##'-'##", "", 0, "1234\r", "12-34", EDIT_RETURN_ACCEPT},
       {"##'-'##", "12-34", 0x04, "\b\r", "12-3", EDIT_RETURN_ACCEPT},
@@ -139,7 +145,8 @@ TEST(EditStr, EditsTheFieldByItsFormatAndFlags) {
     std::strcpy(buffer, c.initial);
     int result = 0;
     h.run([&] { result = od_edit_str(buffer, c.format, 5, 10, 0x0B, 0x70, ' ', c.flags); });
-    const std::string label = std::string(c.format) + " / " + testing::PrintToString(std::string(c.keys));
+    const std::string label =
+        std::string(c.format) + " / " + testing::PrintToString(std::string(c.keys));
     EXPECT_EQ(result, c.result) << label;
     EXPECT_STREQ(buffer, c.result_text) << label;
   }
