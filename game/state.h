@@ -50,7 +50,10 @@ extern const char sz_TrackCondition[4][8];  // "Raining", "Muddy", "Normal", "Dr
 extern const char sz_RaceLength[8][15];     // "5 1/2 furlongs" .. "1 1/8 mile"
 extern const char Jockeys[20][12];          // an initial, a blank and a surname
 extern const std::int8_t JockeyAbility[20];
-extern const char sz_bet_type[13][19];          // names shown in the betting window
-extern const char sz_TType[13][19];             // 7-character codes printed on tickets
-extern const std::uint8_t BetTypeFactor[3][7];  // per race: Win, Place, Show, Quinella, Exacta,
-                                                // Trifecta, Daily Double; 0 = not offered
+// The bet-type table's names and ticket codes as 19-byte rows indexed by the Bet record's Type;
+// defined with that table in bet_types.cpp.
+extern const char (&sz_bet_type)[13][19];  // names shown in the betting window
+extern const char (&sz_TType)[13][19];     // 7-character codes printed on tickets
+// Per race open for betting (0..2) and pool (Win, Place, Show, Quinella, Exacta, Trifecta, Daily
+// Double): the crowd's weight in percent for bets of that pool; 0 = not offered in that race.
+extern const std::uint8_t BetTypeFactor[3][7];
