@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "bet_entry.h"
+#include "bet_types.h"
 #include "clock_input.h"
 #include "day.h"
 #include "door.h"
@@ -45,7 +46,9 @@ bool one_bet() {
     return false;
   }
   char start_over = GetTypeOfBet();
-  if (start_over == 0 && Ticket.Type > 3) {
+  // Kinds of more than one horse are bought single, as a wheel or as a box.
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  if (start_over == 0 && rule != nullptr && rule->horses >= 2) {
     start_over = GetTypeOfCombination();
   }
   if (start_over == 0) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "bank.h"
+#include "bet_types.h"
 #include "betting_menu.h"
 #include "clock_input.h"
 #include "crowd.h"
@@ -264,7 +265,7 @@ void UpdateOddsDisplay() {
   const int horses = HorsesThisRace < 12 ? HorsesThisRace : 12;
   for (int slot = 0; slot < horses; ++slot) {
     char text[5];
-    odds_text(DayDat.TotalBets_Win, DayDat.Win[slot], text);
+    odds_text(pool_total(DayDat, Pool::Win), pool_stake(DayDat, Pool::Win, {slot}), text);
     od_set_cursor(5 + slot, 72);
     od_printf("%s", text);
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "bet_types.h"
 #include "door.h"
 #include "record_files.h"
 #include "shared_file.h"
@@ -245,12 +246,12 @@ void PayTickets() {
     if (GetTicket(n) != 1) {
       break;
     }
-    if (!is_daily_double(Ticket.Type)) {
+    if (!is_two_race_bet(Ticket.Type)) {
       settle_at(n);
     }
   }
 
-  if (DayDat.RacesCompleted != 1) {
+  if (DayDat.RacesCompleted != kSecondLegRace) {
     return;
   }
   const std::string carried = daily_double_path();

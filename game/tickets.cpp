@@ -156,8 +156,9 @@ void no_bets_notice() {
 
 }  // namespace
 
-bool is_daily_double(std::uint8_t type) {
-  return type == 8 || type == 12;
+bool is_two_race_bet(std::uint8_t type) {
+  const BetTypeRule* rule = rule_for_code(type);
+  return rule != nullptr && rule->legs == Legs::FirstAndSecondRace;
 }
 
 std::uint8_t race_field(std::uint8_t race) {
@@ -172,25 +173,20 @@ std::uint8_t race_field(std::uint8_t race) {
 }
 
 SecondLeg second_leg(const Bet& bet) {
-  if (is_daily_double(bet.Type)) {
-    return {race_field(1), -1};
+  if (is_two_race_bet(bet.Type)) {
+    return {race_field(kSecondLegRace), -1};
   }
   return {HorsesThisRace, bet.FirstHorse};
 }
 
 std::uint32_t ticket_cost(const Bet& bet) {
-  switch (bet.Type) {
-    case 0:
-    case 1:
-    case 2:
-      return bet.BaseAmount;
-    case 3:
-      return bet.BaseAmount * 3;
-    case 6:
-      return bet.BaseAmount * 2 * for_each_combination(bet, HorsesThisRace, [](int, int) {});
-    default:
-      return bet.BaseAmount * for_each_combination(bet, HorsesThisRace, [](int, int) {});
+  const BetTypeRule* rule = rule_for_code(bet.Type);
+  if (rule == nullptr) {
+    return 0;
   }
+  const std::uint32_t combinations =
+      rule->horses == 1 ? 1 : for_each_combination(bet, HorsesThisRace, [](int, int) {});
+  return bet.BaseAmount * stakes_per_combination(*rule) * combinations;
 }
 
 std::string horse_list_text(const std::uint8_t* marks, std::uint8_t field, std::uint8_t all_count) {
@@ -279,23 +275,24 @@ char CalculateTicketValue() {
 }
 
 char DisplayTicket(char (*prompt)()) {
-  // A daily double is a ticket of the day's first race, also when it is settled after the second.
-  std::uint8_t glyph_index = is_daily_double(Ticket.Type) ? 0 : DayDat.RacesCompleted;
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  const std::uint8_t horses = rule != nullptr ? rule->horses : 1;
+  // A two-race ticket belongs to the day's first race, also when it is settled after the second.
+  std::uint8_t glyph_index = is_two_race_bet(Ticket.Type) ? kFirstLegRace : DayDat.RacesCompleted;
   if (glyph_index > 9) {
     glyph_index = 9;
   }
   const auto& glyph = RaceNumberOnTicket[glyph_index];
-  const std::uint8_t type = Ticket.Type;
-  const char* code = type <= 12 ? sz_TType[type] : "       ";
+  const char* code = rule != nullptr ? rule->code : "       ";
 
   std::string seconds;
   std::string thirds;
-  if (type >= 4 && type <= 12) {
+  if (horses >= 2) {
     const SecondLeg leg = second_leg(Ticket);
     const auto all = static_cast<std::uint8_t>(leg.excluded < 0 ? leg.field : leg.field - 1);
     seconds = horse_list_text(Ticket.SecondHorse, leg.field, all);
   }
-  if (type == 7 || type == 11) {
+  if (horses >= 3) {
     thirds = horse_list_text(Ticket.ThirdHorse, HorsesThisRace,
                              static_cast<std::uint8_t>(HorsesThisRace - 1));
   }
@@ -321,11 +318,11 @@ char DisplayTicket(char (*prompt)()) {
             static_cast<long>(Ticket.BaseAmount));
   od_set_cursor(12, column);
   od_printf("Horse %d", Ticket.FirstHorse + 1);
-  if (type >= 4 && type <= 12) {
+  if (horses >= 2) {
     od_set_cursor(13, column);
     od_printf("with %s", seconds.c_str());
   }
-  if (type == 7 || type == 11) {
+  if (horses >= 3) {
     od_set_cursor(14, column);
     od_printf("with %s", thirds.c_str());
   }
@@ -374,70 +371,31 @@ char ViewTicketPause() {
 void UpdatePlayerBets() {
   const std::uint32_t b = Ticket.BaseAmount;
   const std::uint8_t f = Ticket.FirstHorse;
-  if (f >= 12) {
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  if (f >= 12 || rule == nullptr) {
     return;
   }
-  DayData& d = DayDat;
-  switch (Ticket.Type) {
-    case 0:
-      d.Win[f] += b;
-      d.TotalBets_Win += b;
-      return;
-    case 1:
-      d.Place[f] += b;
-      d.TotalBets_Place += b;
-      return;
-    case 2:
-      d.Show[f] += b;
-      d.TotalBets_Show += b;
-      return;
-    case 3:
-      d.Win[f] += b;
-      d.TotalBets_Win += b;
-      d.Place[f] += b;
-      d.TotalBets_Place += b;
-      d.Show[f] += b;
-      d.TotalBets_Show += b;
-      return;
-    default:
-      break;
+  if (rule->horses == 1) {
+    for (Pool pool : rule->pools) {
+      add_stake(DayDat, pool, {f}, b);
+    }
+    return;
   }
-  const std::uint8_t type = Ticket.Type;
+  const bool is_box = rule->combination == Combination::Box;
   for_each_combination(Ticket, HorsesThisRace, [&](int s, int t) {
-    switch (type) {
-      case 4:
-      case 9:
-        d.Quinella[f][s] += b;
-        d.TotalBets_Quinella += b;
-        break;
-      case 5:
-      case 10:
-        d.Exacta[f][s] += b;
-        d.TotalBets_Exacta += b;
-        break;
-      case 6:
-        d.Exacta[f][s] += b;
-        d.Exacta[s][f] += b;
-        d.TotalBets_Exacta += 2 * b;
-        break;
-      case 7:
-      case 11:
-        if (t >= 0) {  // always so for a trifecta; says as much to the optimiser
-          d.Trifecta[f][s][t] += b;
-          d.TotalBets_Trifecta += b;
-        }
-        break;
-      default:  // 8 and 12
-        d.DailyDouble[f][s] += b;
-        d.TotalBets_DailyDouble += b;
-        break;
+    const int third = t < 0 ? 0 : t;
+    for (Pool pool : rule->pools) {
+      add_stake(DayDat, pool, {f, s, third}, b);
+      if (is_box) {
+        add_stake(DayDat, pool, {s, f, third}, b);
+      }
     }
   });
 }
 
 int SaveTicket() {
   append_ticket(TicketPath, Ticket);
-  if (is_daily_double(Ticket.Type)) {
+  if (is_two_race_bet(Ticket.Type)) {
     append_ticket(daily_double_path().c_str(), Ticket);
   }
   return 0;
@@ -493,7 +451,7 @@ void RemoveTicketFile() {
   std::remove((payoff_progress_path() + ".tmp").c_str());
   // The daily doubles of the first race wait for the second; at any other set-up they are either
   // settled already or left from an earlier day.
-  if (DayDat.RacesCompleted != 1) {
+  if (DayDat.RacesCompleted != kSecondLegRace) {
     std::remove(daily_double_path().c_str());
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bet_types.h"
 #include "records.h"
 
 char CalculateTicketValue();  // sets Ticket.TotalCost; 0 payable, 1 refused
@@ -24,7 +25,9 @@ void RemoveTicketFile();
 
 inline constexpr std::size_t kBetSize = sizeof(Bet);  // one record of the ticket file
 
-bool is_daily_double(std::uint8_t type);  // types 8 and 12: settled after the day's second race
+// A ticket whose horses run in the day's first and second races: it is kept for the second
+// race's payoff and settled only there.
+bool is_two_race_bet(std::uint8_t type);
 // Horses in a race of today's card, counted from its lineup (0 for a race index past the card).
 std::uint8_t race_field(std::uint8_t race);
 
@@ -55,12 +58,13 @@ std::uint32_t ticket_record_count(const char* path);  // whole records in the fi
 
 template <typename Fn>
 unsigned for_each_combination(const Bet& bet, std::uint8_t field, Fn fn) {
-  const SecondLeg leg = second_leg(bet);
-  const bool has_third = bet.Type == 7 || bet.Type == 11;
-  unsigned count = 0;
-  if (bet.Type < 4 || bet.Type > 12) {
+  const BetTypeRule* rule = rule_for_code(bet.Type);
+  if (rule == nullptr || rule->horses < 2) {
     return 0;
   }
+  const SecondLeg leg = second_leg(bet);
+  const bool has_third = rule->horses == 3;
+  unsigned count = 0;
   for (int s = 0; s < leg.field && s < 12; ++s) {
     if (bet.SecondHorse[s] == 0) {
       continue;
