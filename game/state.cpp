@@ -1,6 +1,8 @@
 // Definitions of the program-wide records and the constant tables declared in state.h.
 #include "state.h"
 
+#include "crowd.h"
+
 long seed_long = 0;
 std::int16_t seed_int = 0;
 char RunEditor = 0;
@@ -20,6 +22,7 @@ int ClockSpeed = 1;
 std::uint8_t HorsesThisRace = 0;
 HorseData Horse[12] = {};
 
+Crowd crowd;
 std::uint8_t SpectatorPerceptionFactor[12] = {};
 std::int8_t Race2SpectatorPerceptionFactor[12] = {};
 std::uint8_t Race2HorsesThisRace = 0;

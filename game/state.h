@@ -36,6 +36,10 @@ extern std::uint8_t HorsesThisRace;  // horses in the current race, 6..12
 extern HorseData Horse[12];          // the current race's horses by slot
 
 // --- The crowd.
+class Crowd;
+// The crowd's batch schedule. Program-wide because every clock-running wait, on whatever screen,
+// lets the crowd bet (UpdateSpectatorBets); kept for the program run, never saved.
+extern Crowd crowd;
 extern std::uint8_t SpectatorPerceptionFactor[12];      // perception 10..100 per horse of this race
 extern std::int8_t Race2SpectatorPerceptionFactor[12];  // the same for the day's second race
 extern std::uint8_t Race2HorsesThisRace;                // horses in the day's second race
