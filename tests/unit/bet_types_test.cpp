@@ -1,6 +1,5 @@
-// The bet-type table: each code reads back as its own row with its own texts, and every row's
-// cost rule buys exactly the combinations its ticket names and lays exactly that money in its
-// pools.
+// The bet-type table: each code reads back as its own row with its own texts, and each row's cost
+// rule buys exactly the combinations its ticket names, laying exactly that money in its pools.
 #include <gtest/gtest.h>
 
 #include <algorithm>
