@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "common/r250.h"
 #include "door.h"
-#include "play_loop.h"
-#include "r250.h"
-#include "race.h"
-#include "records.h"
-#include "state.h"
+#include "race/race.h"
+#include "screen/race_screen.h"
+#include "session/play_loop.h"
+#include "store/records.h"
+#include "store/state.h"
 #include "support/harness.h"
+
+using namespace game;
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include "door.h"
 #include "editor.h"
 #include "editor_screen.h"
-#include "help.h"
 #include "horse_records.h"
-#include "racing_form.h"
-#include "record_files.h"
+#include "race/racing_form.h"
+#include "screen/help.h"
+#include "store/record_files.h"
+
+using namespace game;
 
 namespace {
 

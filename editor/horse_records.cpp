@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/r250.h"
 #include "editor_screen.h"
-#include "r250.h"
-#include "record_files.h"
-#include "shared_file.h"
-#include "state.h"
+#include "store/record_files.h"
+#include "store/shared_file.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace {
 

@@ -11,10 +11,12 @@
 #include "editor.h"
 #include "editor_screen.h"
 #include "field_text.h"
-#include "help.h"
-#include "record_files.h"
-#include "shared_file.h"
-#include "state.h"
+#include "screen/help.h"
+#include "store/record_files.h"
+#include "store/shared_file.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace editor {
 
