@@ -1,5 +1,5 @@
-// A kit window as the session keeps it: the rectangle it covers and the cells that lay under it, put
-// back when the window is removed or the session ends.
+// A kit window as the session keeps it: the rectangle it covers and the cells that lay under it,
+// put back when the window is removed or the session ends.
 #pragma once
 
 #include <vector>

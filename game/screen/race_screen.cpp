@@ -1,6 +1,6 @@
 // The race screen's board: the card and the menu, the odds column, the money line and the post-time
-// clock shown on it. Every screen of the betting phase redraws these through the functions here while
-// the clock runs, so they sit below the screens that call them.
+// clock shown on it. Every screen of the betting phase redraws these through the functions here
+// while the clock runs, so they sit below the screens that call them.
 #include "screen/race_screen.h"
 
 #include <cstdint>

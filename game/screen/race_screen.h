@@ -1,12 +1,13 @@
-// The race screen's board and the post-time clock shown on it, redrawn by every screen of the betting
-// phase while the clock runs.
+// The race screen's board and the post-time clock shown on it, redrawn by every screen of the
+// betting phase while the clock runs.
 #pragma once
 
 #include <cstdint>
 
 namespace game {
 
-inline constexpr std::int32_t kPostTimeStart = 240;  // ToPostTime at a race's set-up, in clock seconds
+inline constexpr std::int32_t kPostTimeStart =
+    240;  // ToPostTime at a race's set-up, in clock seconds
 
 void DisplayPlayMenu();     // draws the race screen and lists the lineup; sets HorsesThisRace
 void UpdatePostTime();      // advances the clock by elapsed real seconds times ClockSpeed, shows it
