@@ -26,15 +26,6 @@ constexpr char szFinishLine[] = "FINISH LINE ";
 constexpr std::int16_t luck_array[11] = {100, 30, 15, 8, 3, 0, -1, -2, -4, -8, -16};
 constexpr std::uint8_t kHorseColour[12] = {12, 13, 2, 3, 14, 15, 6, 7, 8, 9, 10, 11};
 
-std::uint8_t CellMap[kTrackRows][kTrackCols];
-std::int16_t RaceFactor[12];
-std::uint8_t sudden_burst = 0;
-std::uint8_t sudden_loss = 0;
-std::uint8_t FinishLineColumn = 15;
-// Only decide when the finish line turns white; kept from one race to the next.
-std::uint8_t OldPreFinishCounter = 0;
-std::uint8_t CurrentPreFinishCounter = 0;
-
 std::uint8_t clamp_count(std::uint8_t horse_count) {
   return horse_count > 12 ? 12 : horse_count;
 }
@@ -80,8 +71,15 @@ void put_finish_letter(int row, int column) {
   od_putch(szFinishLine[row - 12]);
 }
 
+// True when an earlier session started this race: it goes on from DayDat and keeps its start time.
+bool race_is_resumed() {
+  return current_race_progress().stage != RaceStage::None;
+}
+
+}  // namespace
+
 // Restores the finish-line letter under a horse that steps off the line, in the line's colour.
-void restore_finish_letter(std::uint8_t horse_count, int row, int column) {
+void Race::restore_finish_letter(std::uint8_t horse_count, int row, int column) {
   std::uint8_t first_negative = horse_count;
   for (std::uint8_t slot = 0; slot < horse_count; ++slot) {
     if (DayDat.FinishOrder[slot] < 0) {
@@ -103,7 +101,7 @@ void restore_finish_letter(std::uint8_t horse_count, int row, int column) {
 
 // The finish check for a horse entering a cell of the bottom stretch. A horse that has finished
 // keeps running but never finishes twice.
-void check_finish(std::uint8_t slot, int column) {
+void Race::check_finish(std::uint8_t slot, int column) {
   const std::uint8_t length = current_lineup().RaceLength;
   const bool finish_column =
       (column == 15 && length > 1) || (column == 11 && length == 1) || (column == 7 && length == 0);
@@ -117,14 +115,7 @@ void check_finish(std::uint8_t slot, int column) {
   }
 }
 
-// True when an earlier session started this race: it goes on from DayDat and keeps its start time.
-bool race_is_resumed() {
-  return current_race_progress().stage != RaceStage::None;
-}
-
-}  // namespace
-
-void reset_race_state(std::uint8_t horse_count) {
+void Race::reset_race_state(std::uint8_t horse_count) {
   horse_count = clamp_count(horse_count);
   std::memset(CellMap, 0, sizeof CellMap);
   sudden_burst = 0;
@@ -137,22 +128,22 @@ void reset_race_state(std::uint8_t horse_count) {
   }
 }
 
-std::int16_t race_factor(std::uint8_t slot) {
+std::int16_t Race::race_factor(std::uint8_t slot) const {
   return RaceFactor[slot % 12];
 }
-void set_race_factor(std::uint8_t slot, std::int16_t value) {
+void Race::set_race_factor(std::uint8_t slot, std::int16_t value) {
   RaceFactor[slot % 12] = value;
 }
-std::uint8_t sudden_bursts() {
+std::uint8_t Race::sudden_bursts() const {
   return sudden_burst;
 }
-std::uint8_t sudden_losses() {
+std::uint8_t Race::sudden_losses() const {
   return sudden_loss;
 }
-std::uint8_t finish_line_column() {
+std::uint8_t Race::finish_line_column() const {
   return FinishLineColumn;
 }
-bool cell_taken(int row, int column) {
+bool Race::cell_taken(int row, int column) const {
   return row >= 0 && row < kTrackRows && column >= 0 && column < kTrackCols &&
          CellMap[row][column] != 0;
 }
@@ -182,7 +173,7 @@ bool race_state_is_sound(std::uint8_t horse_count) {
   return finished == DayDat.FinishCounter;
 }
 
-void RaceLoop(std::uint8_t horse_count) {
+void Race::RaceLoop(std::uint8_t horse_count) {
   horse_count = clamp_count(horse_count);
   od_set_attrib(15);
   od_disp_emu("\f", TRUE);
@@ -235,7 +226,7 @@ void DrawTheTrack() {
   od_repeat(' ', 40);
 }
 
-void InitFinishLine(std::uint8_t horse_count) {
+void Race::InitFinishLine(std::uint8_t horse_count) {
   horse_count = clamp_count(horse_count);
   int ready = 0;
   for (std::uint8_t slot = 0; slot < horse_count; ++slot) {
@@ -263,7 +254,7 @@ void SetHorseColor(std::uint8_t slot) {
   od_set_color(kHorseColour[slot % 12], 0);
 }
 
-void DisplayHorse(std::uint8_t slot) {
+void Race::DisplayHorse(std::uint8_t slot) {
   const int row = DayDat.CurrentCell[slot].row;
   const int column = DayDat.CurrentCell[slot].column;
   od_set_cursor(row + 1, 2 * column + 1);
@@ -291,7 +282,7 @@ void DisplayHorse(std::uint8_t slot) {
   DayDat.RunStroke[slot] = stroke ? 0 : 1;
 }
 
-void InitRaceFactors() {
+void Race::InitRaceFactors() {
   const Lineup& lineup = current_lineup();
   for (std::uint8_t slot = 0; slot < HorsesThisRace && slot < 12; ++slot) {
     HorseData& horse = Horse[slot];
@@ -309,7 +300,7 @@ void InitRaceFactors() {
   }
 }
 
-char BeatFactors(std::uint8_t slot) {
+char Race::BeatFactors(std::uint8_t slot) {
   slot %= 12;
   std::int16_t& factor = RaceFactor[slot];
   if (Horse[slot].Factor_Endurance < 0 && factor > 450) {
@@ -330,14 +321,14 @@ char BeatFactors(std::uint8_t slot) {
   return moves;
 }
 
-void CheckRunningStatus(std::uint8_t slot) {
+void Race::CheckRunningStatus(std::uint8_t slot) {
   if (DayDat.FinishOrder[slot] > 0 && RaceFactor[slot] > 150) {
     RaceFactor[slot] = static_cast<std::int16_t>(RaceFactor[slot] - 30);
   }
 }
 
-char CanHorseMove(std::uint8_t slot, std::uint8_t* cur_row, std::uint8_t* cur_col,
-                  std::uint8_t* des_row, std::uint8_t* des_col) {
+char Race::CanHorseMove(std::uint8_t slot, std::uint8_t* cur_row, std::uint8_t* cur_col,
+                        std::uint8_t* des_row, std::uint8_t* des_col) {
   *cur_row = static_cast<std::uint8_t>(DayDat.CurrentCell[slot].row);
   *cur_col = static_cast<std::uint8_t>(DayDat.CurrentCell[slot].column);
   if (!on_track(*cur_row, *cur_col)) {
@@ -353,8 +344,8 @@ char CanHorseMove(std::uint8_t slot, std::uint8_t* cur_row, std::uint8_t* cur_co
   return 0;
 }
 
-void MoveHorse(std::uint8_t slot, std::uint8_t horse_count, std::uint8_t* cur_row,
-               std::uint8_t* cur_col, std::uint8_t* des_row, std::uint8_t* des_col) {
+void Race::MoveHorse(std::uint8_t slot, std::uint8_t horse_count, std::uint8_t* cur_row,
+                     std::uint8_t* cur_col, std::uint8_t* des_row, std::uint8_t* des_col) {
   od_set_attrib(0);
   od_set_cursor(*cur_row + 1, 2 * *cur_col + 1);
   od_disp_str("  ");
@@ -378,7 +369,7 @@ void CrossedFinishLine(std::uint8_t slot) {
   DayDat.FinishLengths[slot] = DayDat.Lengths;
 }
 
-char DoesHorseMove(std::uint8_t horse_count) {
+char Race::DoesHorseMove(std::uint8_t horse_count) {
   horse_count = clamp_count(horse_count);
   bool available_slot[12] = {};
   if (DayDat.FinishCounter > 0 && DayDat.Lengths < 255) {

@@ -100,13 +100,13 @@ void betting_phase() {
   }
 }
 
-void run_race_at_post_time() {
+void run_race_at_post_time(Race& race) {
   od_set_attrib(0x4F);
   od_draw_box(30, 12, 50, 14);
   od_set_cursor(13, 32);
   od_printf("IT'S POST TIME!!!");
   TimedWait(4.0, TRUE);
-  RaceLoop(HorsesThisRace);
+  race.RaceLoop(HorsesThisRace);
   PayLoop(HorsesThisRace);
   DayDat.ToPostTime = -1;
   ++DayDat.RacesCompleted;
@@ -115,6 +115,7 @@ void run_race_at_post_time() {
 }  // namespace
 
 void playloop() {
+  Race race;  // kept for the session: the finish line's colour carries from one race to the next
   while (DayDat.RacesCompleted < 3 && Quit == 0) {
     od_set_attrib(0x0F);
     od_disp_emu("\f", TRUE);
@@ -129,7 +130,7 @@ void playloop() {
     DisplayPlayMenu();
     betting_phase();
     if (Quit != 1) {
-      run_race_at_post_time();
+      run_race_at_post_time(race);
     }
     SaveDayDat();
     SavePlayerRecord(&PDat, &record_number);

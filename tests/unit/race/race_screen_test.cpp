@@ -24,6 +24,9 @@ using namespace game;
 // Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
+// The race the tests drive, standing for the one the play loop owns for a session.
+Race the_race;
+
 constexpr std::int64_t kRaceDay = 851212800;  // 22 December 1996, 00:00 UTC
 
 void write_stable() {
@@ -82,7 +85,7 @@ TEST(RaceScreen, TrackNamesHorsesAndFinishLine) {
   post_time(12, 5);
   h.run([] {
     r250_init(42);
-    RaceLoop(12);
+    the_race.RaceLoop(12);
   });
   EXPECT_EQ(DayDat.FinishCounter, 12);
   EXPECT_EQ(+DayDat.RaceTime, kRaceDay + 3600);
@@ -122,7 +125,7 @@ TEST(RaceScreen, FinishLineIsGreyWhileALapIsToRun) {
   post_time(6, 7);
   h.run([] {
     DrawTheTrack();
-    InitFinishLine(6);
+    the_race.InitFinishLine(6);
   });
   EXPECT_EQ(h.text_at(13, 31, 1), "F");
   EXPECT_EQ(h.attr_at(13, 31), 8);
@@ -189,7 +192,7 @@ TEST(RaceScreen, ARaceBrokenOffContinuesWhereItStood) {
   h.hang_up_at(h.now_ms() + 12000);
   h.run([] {
     r250_init(7);
-    RaceLoop(12);
+    the_race.RaceLoop(12);
   });
   const std::int32_t started = DayDat.RaceTime;
   ASSERT_EQ(started, kRaceDay + 3600);
@@ -209,7 +212,7 @@ TEST(RaceScreen, ARaceBrokenOffContinuesWhereItStood) {
   std::fclose(file);
   ASSERT_EQ(+DayDat.RaceTime, started);
   const screen_cell where = DayDat.CurrentCell[0];
-  h.run([] { RaceLoop(12); });
+  h.run([] { the_race.RaceLoop(12); });
   EXPECT_EQ(+DayDat.RaceTime, started) << "a resumed race keeps its start time";
   EXPECT_EQ(DayDat.FinishCounter, 12);
   EXPECT_TRUE(where.row != 20 || where.column != 28) << "it went on from the saved cells";
@@ -224,7 +227,7 @@ TEST(RaceScreen, ARaceFinishedBeforeTheLineDroppedIsNotRunAgain) {
   post_time(8, 0);
   h.run([] {
     r250_init(11);
-    RaceLoop(8);
+    the_race.RaceLoop(8);
   });
   ASSERT_EQ(DayDat.FinishCounter, 8);
   std::int8_t order[12];
@@ -243,7 +246,7 @@ TEST(RaceScreen, ARaceFinishedBeforeTheLineDroppedIsNotRunAgain) {
   std::fclose(file);
   h.run([] {
     r250_init(99);  // another seed: a race run again would come out differently
-    RaceLoop(8);
+    the_race.RaceLoop(8);
     PayLoop(8);
   });
   EXPECT_EQ(+DayDat.RaceTime, started);

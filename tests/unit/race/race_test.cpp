@@ -18,6 +18,9 @@ using namespace game;
 // Packed record fields are compared by value (a unary +): the test macros bind references.
 namespace {
 
+// The race the tests drive, standing for the one the play loop owns for a session.
+Race the_race;
+
 // The starting gate of each distance.
 void put_in_gate(std::uint8_t length) {
   DayDat.FinishCounter = 0;
@@ -61,12 +64,12 @@ void set_up_race(std::uint8_t n, std::uint8_t length, std::uint8_t condition = 2
 
 // Runs the race to its end, or gives up after max_steps steps. Returns the steps taken.
 int run_race(std::uint8_t n, int max_steps = 5000) {
-  reset_race_state(n);
-  InitFinishLine(n);
-  InitRaceFactors();
+  the_race.reset_race_state(n);
+  the_race.InitFinishLine(n);
+  the_race.InitRaceFactors();
   int steps = 0;
   while (DayDat.FinishCounter < n && steps < max_steps) {
-    DoesHorseMove(n);
+    the_race.DoesHorseMove(n);
     ++steps;
   }
   return steps;
@@ -78,10 +81,10 @@ std::string replay_line(std::uint8_t n, int seed, std::uint8_t length) {
   set_up_race(n, length);
   r250_init(seed);
   std::string line;
-  reset_race_state(n);
-  InitRaceFactors();
+  the_race.reset_race_state(n);
+  the_race.InitRaceFactors();
   for (int s = 0; s < n; ++s) {
-    line += std::to_string(race_factor(static_cast<std::uint8_t>(s))) + " ";
+    line += std::to_string(the_race.race_factor(static_cast<std::uint8_t>(s))) + " ";
   }
   put_in_gate(length);
   for (int s = 0; s < 12; ++s) {
@@ -125,27 +128,27 @@ Beat replay_beat(std::int16_t factor, std::int32_t endurance, std::uint8_t burst
 
 TEST(Race, BeatFactorsDrawsInTheGivenOrder) {
   set_up_race(12, 2);
-  reset_race_state(12);  // no bursts or losses yet
+  the_race.reset_race_state(12);  // no bursts or losses yet
   int bursts_seen = 0, losses_seen = 0;
   for (int seed = 1; seed <= 3000; ++seed) {
     const std::int16_t factor = static_cast<std::int16_t>(300 + (seed * 37) % 700);
     const std::int32_t endurance = seed % 3 == 0 ? -4 : 6;
-    const std::uint8_t bursts = sudden_bursts(), losses = sudden_losses();
+    const std::uint8_t bursts = the_race.sudden_bursts(), losses = the_race.sudden_losses();
     r250_init(seed);
     const Beat expected = replay_beat(factor, endurance, bursts, losses);
     const std::uint16_t next_word = r250();
     r250_init(seed);
-    set_race_factor(3, factor);
+    the_race.set_race_factor(3, factor);
     Horse[3].Factor_Endurance = endurance;
-    EXPECT_EQ(BeatFactors(3), expected.moves) << "seed " << seed;
-    EXPECT_EQ(race_factor(3), expected.factor) << "seed " << seed;
+    EXPECT_EQ(the_race.BeatFactors(3), expected.moves) << "seed " << seed;
+    EXPECT_EQ(the_race.race_factor(3), expected.factor) << "seed " << seed;
     EXPECT_EQ(+Horse[3].Factor_Endurance, expected.endurance) << "seed " << seed;
     EXPECT_EQ(r250(), next_word) << "seed " << seed << ": a draw too many or too few";
-    bursts_seen += sudden_bursts() - bursts;
-    losses_seen += sudden_losses() - losses;
+    bursts_seen += the_race.sudden_bursts() - bursts;
+    losses_seen += the_race.sudden_losses() - losses;
   }
-  EXPECT_EQ(sudden_bursts(), 3) << "at most three bursts a race";
-  EXPECT_EQ(sudden_losses(), 2) << "at most two losses a race";
+  EXPECT_EQ(the_race.sudden_bursts(), 3) << "at most three bursts a race";
+  EXPECT_EQ(the_race.sudden_losses(), 2) << "at most two losses a race";
   EXPECT_EQ(bursts_seen, 3);
   EXPECT_EQ(losses_seen, 2);
 }
@@ -179,9 +182,9 @@ TEST(Race, InitRaceFactorsFromSpeedConditionJockeyAndLuck) {
       expected.push_back(factor > 1000 ? 1000 : factor);
     }
     r250_init(77);
-    InitRaceFactors();
+    the_race.InitRaceFactors();
     for (int s = 0; s < 6; ++s) {
-      EXPECT_EQ(race_factor(static_cast<std::uint8_t>(s)), expected[s])
+      EXPECT_EQ(the_race.race_factor(static_cast<std::uint8_t>(s)), expected[s])
           << "condition " << int(c.condition) << " slot " << s;
       EXPECT_EQ(+Horse[s].Factor_Endurance, 30 + 5 * s + 20);
     }
@@ -201,16 +204,16 @@ TEST(Race, WholeRacesOfEveryDistanceEnd) {
                      << "length " << int(length) << " horses " << int(n) << " seed " << seed);
         set_up_race(n, length);
         r250_init(seed * 1000 + length);
-        reset_race_state(n);
-        InitFinishLine(n);
-        ASSERT_EQ(finish_line_column(), finish_column);
-        InitRaceFactors();
+        the_race.reset_race_state(n);
+        the_race.InitFinishLine(n);
+        ASSERT_EQ(the_race.finish_line_column(), finish_column);
+        the_race.InitRaceFactors();
         int laps_counted = 0;
         int steps = 0;
         while (DayDat.FinishCounter < n && steps < 5000) {
           std::int8_t before[12];
           std::memcpy(before, DayDat.FinishOrder, sizeof before);
-          DoesHorseMove(n);
+          the_race.DoesHorseMove(n);
           ++steps;
           for (int s = 0; s < n; ++s) {
             if (before[s] == DayDat.FinishOrder[s]) {
@@ -281,18 +284,18 @@ TEST(Race, FinishColumnsByDistance) {
   };
   for (const Case& c : cases) {
     set_up_race(6, c.length);
-    reset_race_state(6);
-    InitFinishLine(6);
+    the_race.reset_race_state(6);
+    the_race.InitFinishLine(6);
     DayDat.FinishOrder[0] = c.order_before;
     DayDat.FinishCounter = c.order_before > 0 ? 3 : 0;
     std::uint8_t cur_row = 14, cur_col = static_cast<std::uint8_t>(c.column - 1);
     std::uint8_t des_row = 14, des_col = static_cast<std::uint8_t>(c.column);
     DayDat.CurrentCell[0] = {14, static_cast<std::int8_t>(cur_col)};
-    MoveHorse(0, 6, &cur_row, &cur_col, &des_row, &des_col);
+    the_race.MoveHorse(0, 6, &cur_row, &cur_col, &des_row, &des_col);
     EXPECT_EQ(DayDat.FinishOrder[0], c.order_after)
         << "length " << int(c.length) << " column " << int(c.column);
     EXPECT_EQ(DayDat.CurrentCell[0].column, c.column);
-    EXPECT_FALSE(cell_taken(14, cur_col)) << "the cell left is freed";
+    EXPECT_FALSE(the_race.cell_taken(14, cur_col)) << "the cell left is freed";
   }
 }
 
@@ -305,14 +308,14 @@ TEST(Race, ABoxedInHorseStaysPut) {
   for (const screen_cell& c : desired_cell[14][10]) {
     DayDat.CurrentCell[next++] = c;
   }
-  reset_race_state(4);
+  the_race.reset_race_state(4);
   std::uint8_t cur_row = 0, cur_col = 0, des_row = 0, des_col = 0;
-  EXPECT_EQ(CanHorseMove(0, &cur_row, &cur_col, &des_row, &des_col), 0);
+  EXPECT_EQ(the_race.CanHorseMove(0, &cur_row, &cur_col, &des_row, &des_col), 0);
   EXPECT_EQ(cur_row, 14);
   EXPECT_EQ(cur_col, 10);
   DayDat.CurrentCell[2] = {0, 0};  // the second choice comes free
-  reset_race_state(4);
-  EXPECT_EQ(CanHorseMove(0, &cur_row, &cur_col, &des_row, &des_col), 1);
+  the_race.reset_race_state(4);
+  EXPECT_EQ(the_race.CanHorseMove(0, &cur_row, &cur_col, &des_row, &des_col), 1);
   EXPECT_EQ(des_row, desired_cell[14][10][1].row);
   EXPECT_EQ(des_col, desired_cell[14][10][1].column);
 }
@@ -320,15 +323,15 @@ TEST(Race, ABoxedInHorseStaysPut) {
 TEST(Race, FinishedHorsesSlowDownToAFloor) {
   set_up_race(6, 0);
   DayDat.FinishOrder[0] = 1;
-  set_race_factor(0, 200);
-  set_race_factor(1, 200);
-  CheckRunningStatus(0);
-  CheckRunningStatus(1);
-  EXPECT_EQ(race_factor(0), 170);
-  EXPECT_EQ(race_factor(1), 200) << "a running horse keeps its speed";
-  set_race_factor(0, 150);
-  CheckRunningStatus(0);
-  EXPECT_EQ(race_factor(0), 150);
+  the_race.set_race_factor(0, 200);
+  the_race.set_race_factor(1, 200);
+  the_race.CheckRunningStatus(0);
+  the_race.CheckRunningStatus(1);
+  EXPECT_EQ(the_race.race_factor(0), 170);
+  EXPECT_EQ(the_race.race_factor(1), 200) << "a running horse keeps its speed";
+  the_race.set_race_factor(0, 150);
+  the_race.CheckRunningStatus(0);
+  EXPECT_EQ(the_race.race_factor(0), 150);
 }
 
 TEST(Race, SavedRaceIsCheckedBeforeItContinues) {
