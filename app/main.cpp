@@ -11,6 +11,7 @@
 #include "store/state.h"
 
 using namespace game;
+using namespace editor;
 
 int main(int argc, char** argv) {
   seed_long = static_cast<long>(door::calendar_now_s());
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     initialize();
     playloop();
   } else {
-    trot_editor();
+    editor::trot_editor();
   }
   od_set_attrib(0x0F);
   od_disp_emu("\f", TRUE);

@@ -15,14 +15,9 @@
 
 using namespace game;
 
-namespace {
+namespace editor {
 
-using editor::kEditingColour;
-using editor::kFieldFlags;
-using editor::kFrameColour;
-using editor::kLabelColour;
-using editor::kMenuLevel;
-using editor::kValueColour;
+namespace {
 
 constexpr char kNameFormat[] = "*******************************";  // 31 characters of any kind
 constexpr int kFactorCount = 7;
@@ -341,3 +336,5 @@ void HorseFile() {
     od_window_remove(frame);
   }
 }
+
+}  // namespace editor

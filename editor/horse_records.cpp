@@ -16,6 +16,8 @@
 
 using namespace game;
 
+namespace editor {
+
 namespace {
 
 constexpr char kHorseFile[] = "horse.dat";
@@ -195,8 +197,6 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
     SortHorseData();
   }
 }
-
-namespace editor {
 
 void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index) {
   // The search matches by prefix, so a found name is checked to be the marker itself: a live horse

@@ -12,8 +12,6 @@ namespace editor {
 // Leaving the horse editor packs horse.dat when at least this many records are marked deleted.
 inline constexpr int kPackThreshold = 5;
 
-}  // namespace editor
-
 // Gives each of the seven factors, in table order, a value 0..100 from r250n.
 void RandomizeFactors(game::HorseData* record);
 
@@ -28,8 +26,6 @@ void DeleteAllHistory(std::int32_t max_index);
 // renamed over horse.dat only once complete) and sorts it; *max_index becomes the new count. When
 // the rebuild fails horse.dat stays as it was and horse.new is removed.
 void PackHorseData(game::HorseData* record, std::int32_t* max_index);
-
-namespace editor {
 
 // Stores a new horse over the first deleted record, or appends it; *index becomes its record number
 // and *max_index grows when it was appended.

@@ -29,15 +29,7 @@ bool player_name_stored(const char* name, std::int32_t max_index) {
   return name_in_open_file<PlayerData>(name, 1, max_index, "player.dat", "EditPlayerRecord");
 }
 
-}  // namespace editor
-
 namespace {
-
-using editor::kEditingColour;
-using editor::kFieldFlags;
-using editor::kFrameColour;
-using editor::kLabelColour;
-using editor::kValueColour;
 
 constexpr int kFieldCount = 4;  // name, last played, cash on hand, total debt
 constexpr std::size_t kCashFieldLength = 20;
@@ -285,3 +277,5 @@ void PlayerFile() {
     od_window_remove(frame);
   }
 }
+
+}  // namespace editor

@@ -7,6 +7,8 @@
 #include "editor.h"
 #include "support/harness.h"
 
+using namespace editor;
+
 TEST(EditorMenu, EscEndsEditorMode) {
   test::Harness h;
   h.type("\x1b");

@@ -18,6 +18,7 @@
 #include "support/harness.h"
 
 using namespace game;
+using namespace editor;
 
 // Fields of the packed records are compared as copies (unary +): gtest would bind a reference to a
 // misaligned field.
