@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "door.h"
-#include "records.h"
-#include "shared_file.h"
-#include "state.h"
+#include "store/records.h"
+#include "store/shared_file.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace editor {
 

@@ -45,7 +45,7 @@ bool names_equal_ignoring_case(const char* a, const char* b);
 
 // Whether one of records first .. max_index - 1 of the file open as fp is named name, case
 // ignored; closes the file. A record that cannot be read ends the session through FileError(4,
-// path, routine). Made for HorseData and PlayerData.
+// path, routine). Made for game::HorseData and game::PlayerData.
 template <typename Record>
 bool name_in_open_file(const char* name, std::int32_t first, std::int32_t max_index,
                        const char* path, const char* routine);

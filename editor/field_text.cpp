@@ -10,8 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#include "common/money_text.h"
 #include "door.h"
-#include "money_text.h"
+
+using namespace game;
 
 namespace editor {
 

@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/r250.h"
 #include "editor_screen.h"
-#include "r250.h"
-#include "record_files.h"
-#include "shared_file.h"
-#include "state.h"
+#include "store/record_files.h"
+#include "store/shared_file.h"
+#include "store/state.h"
+
+using namespace game;
+
+namespace editor {
 
 namespace {
 
@@ -193,8 +197,6 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
     SortHorseData();
   }
 }
-
-namespace editor {
 
 void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index) {
   // The search matches by prefix, so a found name is checked to be the marker itself: a live horse

@@ -11,10 +11,12 @@
 #include "editor.h"
 #include "editor_screen.h"
 #include "field_text.h"
-#include "help.h"
-#include "record_files.h"
-#include "shared_file.h"
-#include "state.h"
+#include "screen/help.h"
+#include "store/record_files.h"
+#include "store/shared_file.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace editor {
 
@@ -27,15 +29,7 @@ bool player_name_stored(const char* name, std::int32_t max_index) {
   return name_in_open_file<PlayerData>(name, 1, max_index, "player.dat", "EditPlayerRecord");
 }
 
-}  // namespace editor
-
 namespace {
-
-using editor::kEditingColour;
-using editor::kFieldFlags;
-using editor::kFrameColour;
-using editor::kLabelColour;
-using editor::kValueColour;
 
 constexpr int kFieldCount = 4;  // name, last played, cash on hand, total debt
 constexpr std::size_t kCashFieldLength = 20;
@@ -283,3 +277,5 @@ void PlayerFile() {
     od_window_remove(frame);
   }
 }
+
+}  // namespace editor

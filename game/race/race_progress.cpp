@@ -1,0 +1,104 @@
+// The race-progress file: one packed record naming the race (index, lineup, start time) and the
+// stage it reached. Written at the start of a race and at each step of recording it; read when a
+// race or its payoff begins. Path: the day file's path with ".run" in place of ".dat"; it is
+// written whole beside it and renamed into place.
+#include "race/race_progress.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "store/records.h"
+#include "store/shared_file.h"
+#include "store/state.h"
+
+namespace game {
+
+namespace {
+
+#pragma pack(push, 1)
+struct ProgressRecord {
+  std::int32_t RaceTime;
+  std::uint8_t race;
+  Lineup lineup;
+  std::uint8_t stage;
+  std::uint32_t top_three;
+};
+#pragma pack(pop)
+
+// False when no day file path is set (nothing to keep the progress beside).
+bool progress_path(char* out, std::size_t size) {
+  const std::size_t length = std::strlen(DayDatPath);
+  if (length < 4 || length + 1 > size) {
+    return false;
+  }
+  std::memcpy(out, DayDatPath, length - 4);
+  std::memcpy(out + length - 4, ".run", 5);
+  return true;
+}
+
+ProgressRecord record_of_current_race() {
+  ProgressRecord record = {};
+  record.RaceTime = DayDat.RaceTime;
+  record.race = DayDat.RacesCompleted;
+  if (DayDat.RacesCompleted < 3) {
+    record.lineup = DayDat.TodaysLineup[DayDat.RacesCompleted];
+  }
+  return record;
+}
+
+bool same_race(const ProgressRecord& a, const ProgressRecord& b) {
+  return a.RaceTime == b.RaceTime && a.race == b.race &&
+         std::memcmp(&a.lineup, &b.lineup, sizeof a.lineup) == 0;
+}
+
+}  // namespace
+
+RaceProgress current_race_progress() {
+  char path[96];
+  if (!progress_path(path, sizeof path)) {
+    return {};
+  }
+  int handle = -1;
+  std::FILE* file = ExclusiveFileOpen(path, "rb", &handle);
+  if (file == nullptr) {
+    return {};
+  }
+  ProgressRecord stored = {};
+  const bool whole = std::fread(&stored, sizeof stored, 1, file) == 1;
+  ExclusiveFileClose(file, handle);
+  if (!whole || !same_race(stored, record_of_current_race()) ||
+      stored.stage > static_cast<std::uint8_t>(RaceStage::Recorded)) {
+    return {};
+  }
+  return {static_cast<RaceStage>(stored.stage), stored.top_three};
+}
+
+void save_race_progress(RaceStage stage, std::uint32_t top_three) {
+  char path[96];
+  if (!progress_path(path, sizeof path)) {
+    return;
+  }
+  ProgressRecord record = record_of_current_race();
+  record.stage = static_cast<std::uint8_t>(stage);
+  record.top_three = top_three;
+  // Replaced whole, so the file is always the old or the new record.
+  switch (replace_whole_file(path, &record, sizeof record)) {
+    case SaveResult::Saved:
+      break;
+    case SaveResult::OpenFailed:
+      FileError(5, path, "save_race_progress");
+      break;
+    case SaveResult::WriteFailed:
+      FileError(3, path, "save_race_progress");
+      break;
+  }
+}
+
+void clear_race_progress() {
+  char path[96];
+  if (progress_path(path, sizeof path)) {
+    std::remove(path);
+  }
+}
+
+}  // namespace game

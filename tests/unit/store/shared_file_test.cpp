@@ -1,0 +1,237 @@
+// Exclusive file access between processes, the mode strings, the whole-file replacement and the
+// file error report. A second process (fork) holds files with the same kind of lock; the waiting
+// side runs on the harness's virtual clock, so twenty seconds of retries take a few milliseconds.
+#include "store/shared_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/timing.h"
+#include "data_files.h"
+#include "door.h"
+#include "support/harness.h"
+
+using namespace game;
+
+namespace {
+
+using test::write_file;
+
+std::string read_file(const char* name) {
+  return test::file_bytes(name);
+}
+
+std::string read_stream(std::FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(SharedFile, BadModesFailWithoutTouchingTheFileSystem) {
+  test::Harness h;
+  for (const char* mode : {"", "x", "wq", "a+q", "rbx", "+r"}) {
+    int handle = -1;
+    EXPECT_EQ(ExclusiveFileOpen("made.dat", mode, &handle), nullptr) << mode;
+    EXPECT_FALSE(std::filesystem::exists("made.dat")) << mode;
+  }
+  EXPECT_EQ(ExclusiveFileOpen("made.dat", nullptr, nullptr), nullptr);
+}
+
+TEST(SharedFile, ModesReadWriteAndAppend) {
+  test::Harness h;
+  struct Case {
+    const char* mode;
+    const char* before;  // nullptr: the file is missing
+    const char* written;
+    const char* after;  // nullptr: the open fails
+  };
+  const Case cases[] = {
+      {"rb", nullptr, "", nullptr},
+      {"rb+", "abcdef", "XY", "XYcdef"},
+      {"r+b", "abcdef", "XY", "XYcdef"},
+      {"r+bjunk", "abcdef", "XY", "XYcdef"},  // past the third character nothing is looked at
+      {"wb", "abcdef", "XY", "XY"},
+      {"wb", nullptr, "XY", "XY"},
+      {"wt", "abcdef", "", ""},
+      {"ab", "abc", "XY", "abcXY"},
+      {"ab", nullptr, "XY", "XY"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("case.dat");
+    if (c.before != nullptr) {
+      write_file("case.dat", c.before);
+    }
+    int handle = -1;
+    std::FILE* stream = ExclusiveFileOpen("case.dat", c.mode, &handle);
+    if (c.after == nullptr) {
+      EXPECT_EQ(stream, nullptr) << c.mode;
+      continue;
+    }
+    ASSERT_NE(stream, nullptr) << c.mode;
+    EXPECT_EQ(handle, fileno(stream));
+    std::fputs(c.written, stream);
+    ExclusiveFileClose(stream, handle);
+    EXPECT_EQ(read_file("case.dat"), c.after) << c.mode;
+  }
+}
+
+TEST(SharedFile, MissingFileFailsAtOnce) {
+  test::Harness h;
+  const auto start = h.calendar_time();
+  int handle = -1;
+  EXPECT_EQ(ExclusiveFileOpen("missing.dat", "rb", &handle), nullptr);
+  EXPECT_EQ(h.calendar_time(), start);
+}
+
+TEST(SharedFile, GivesUpAfterTwentySecondsHeld) {
+  test::Harness h;
+  write_file("held.dat", "old");
+  test::Holder holder("held.dat", test::Release::Never);
+  for (const char* mode : {"rb", "wb", "ab"}) {
+    const auto start_ms = h.now_ms();
+    int handle = -1;
+    std::FILE* stream = nullptr;
+    h.run([&] { stream = ExclusiveFileOpen("held.dat", mode, &handle); });
+    EXPECT_EQ(stream, nullptr) << mode;
+    const auto waited_ms = h.now_ms() - start_ms;
+    EXPECT_GE(waited_ms, 19000) << mode;
+    EXPECT_LE(waited_ms, 21000) << mode;
+  }
+  EXPECT_EQ(read_file("held.dat"), "old") << "a waiting \"wb\" must not empty the file";
+}
+
+TEST(SharedFile, WaitsForTheHolderToLetGo) {
+  test::Harness h;
+  write_file("busy.dat", "contents");
+  h.set_real_sleeps(true);  // the retries give the holder real time to let go: a few milliseconds
+  test::Holder holder("busy.dat", test::Release::WhenOpened);
+  const auto start_ms = h.now_ms();
+  int handle = -1;
+  std::FILE* stream = nullptr;
+  h.run([&] { stream = ExclusiveFileOpen("busy.dat", "rb", &handle); });
+  ASSERT_NE(stream, nullptr);
+  EXPECT_GT(h.now_ms(), start_ms) << "the first attempt should have found the file held";
+  EXPECT_LT(h.now_ms() - start_ms, 20000);
+  EXPECT_EQ(read_stream(stream), "contents");
+  ExclusiveFileClose(stream, handle);
+}
+
+TEST(SharedFile, OpensTheNewFileWhenTheHeldOneWasReplaced) {
+  test::Harness h;
+  write_file("swap.dat", "old contents");
+  h.set_real_sleeps(true);
+  test::Holder holder("swap.dat", test::Release::ReplaceWhenOpened);
+  int handle = -1;
+  std::FILE* stream = nullptr;
+  h.run([&] { stream = ExclusiveFileOpen("swap.dat", "rb", &handle); });
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(read_stream(stream), "new contents");
+  ExclusiveFileClose(stream, handle);
+}
+
+TEST(SharedFile, ExcludesOtherOpenersUntilClosed) {
+  test::Harness h;
+  write_file("one.dat", "1");
+  int first_handle = -1;
+  int second_handle = -1;
+  std::FILE* first = nullptr;
+  h.run([&] { first = ExclusiveFileOpen("one.dat", "rb", &first_handle); });
+  ASSERT_NE(first, nullptr);
+  // A second open of the same file (another open file description, as another node has) must wait.
+  const auto start_ms = h.now_ms();
+  std::FILE* second = nullptr;
+  h.run([&] { second = ExclusiveFileOpen("one.dat", "rb", &second_handle); });
+  EXPECT_EQ(second, nullptr);
+  EXPECT_GE(h.now_ms() - start_ms, 19000);
+  ExclusiveFileClose(first, first_handle);
+  h.run([&] { second = ExclusiveFileOpen("one.dat", "rb", &second_handle); });
+  EXPECT_NE(second, nullptr);
+  ExclusiveFileClose(second, second_handle);
+}
+
+TEST(SharedFile, CreateNewNeverReplacesAnExistingFile) {
+  test::Harness h;
+  int handle = -1;
+  std::FILE* created = exclusive_file_create_new("fresh.dat", &handle);
+  ASSERT_NE(created, nullptr);
+  std::fputs("mine", created);
+  ExclusiveFileClose(created, handle);
+  EXPECT_EQ(exclusive_file_create_new("fresh.dat", &handle), nullptr);
+  EXPECT_EQ(read_file("fresh.dat"), "mine");
+}
+
+TEST(SharedFile, ReplaceWholeFileLeavesNoScratchBehind) {
+  test::Harness h;
+  write_file("whole.dat", "a much longer old text");
+  EXPECT_EQ(replace_whole_file("whole.dat", "new", 3), SaveResult::Saved);
+  EXPECT_EQ(read_file("whole.dat"), "new");
+  EXPECT_FALSE(std::filesystem::exists("whole.dat.tmp"));
+  EXPECT_EQ(replace_whole_file("no_such_dir/whole.dat", "new", 3), SaveResult::OpenFailed);
+}
+
+TEST(SharedFile, FileErrorReportsWaitsAndEndsWithItsCode) {
+  struct Case {
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {1, "Function SaveDayDat was unable to save the file"},
+      {2, "Function SaveDayDat was unable to append the file"},
+      {3, "Function SaveDayDat was unable to write to the file"},
+      {4, "Function SaveDayDat was unable to read from the file"},
+      {5, "Function SaveDayDat was unable to open the file"},
+      {6, "Seek error in Function SaveDayDat with file"},
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    const auto start_s = h.calendar_time();
+    EXPECT_EQ(h.run([&] { FileError(c.code, "temp/1.dat", "SaveDayDat"); }), c.code);
+    EXPECT_TRUE(h.screen_shows(c.line)) << h.screen_dump();
+    EXPECT_TRUE(h.screen_shows("temp/1.dat")) << h.screen_dump();
+    EXPECT_GE(h.calendar_time() - start_s, 4);
+    EXPECT_LE(h.calendar_time() - start_s, 6);
+  }
+}
+
+TEST(SharedFile, FileErrorWaitEndsOnAKey) {
+  test::Harness h;
+  h.type_at(1000, "x");
+  const auto start_ms = h.now_ms();
+  EXPECT_EQ(h.run([] { FileError(3, "player.dat", "SavePlayerRecord"); }), 3);
+  EXPECT_LT(h.now_ms() - start_ms, 2000);
+}
+
+TEST(Timing, TimedWaitEndsOnAKeyOnlyWhenAsked) {
+  {
+    test::Harness h;
+    h.type_at(1000, "k");
+    const auto start_ms = h.now_ms();
+    h.run([] { TimedWait(5.0, TRUE); });
+    EXPECT_LT(h.now_ms() - start_ms, 2000);
+    char left = 1;
+    h.run([&] { left = od_get_key(FALSE); });
+    EXPECT_EQ(left, 0) << "the key that ended the wait is consumed";
+  }
+  {
+    test::Harness h;
+    h.type_at(1000, "k");
+    const auto start_s = h.calendar_time();
+    h.run([] { TimedWait(5.0, FALSE); });
+    EXPECT_GE(h.calendar_time() - start_s, 5);
+    char left = 0;
+    h.run([&] { left = od_get_key(FALSE); });
+    EXPECT_EQ(left, 'k') << "the key stays waiting";
+  }
+}
