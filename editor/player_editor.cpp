@@ -13,18 +13,12 @@
 #include "field_text.h"
 #include "help.h"
 #include "record_files.h"
-#include "shared_file.h"
 #include "state.h"
 
 namespace editor {
 
 bool player_name_stored(const char* name, std::int32_t max_index) {
-  fp = ExclusiveFileOpen("player.dat", "rb", &hFile);
-  if (fp == nullptr) {
-    FileError(5, "player.dat", "EditPlayerRecord");
-    return false;
-  }
-  return name_in_open_file<PlayerData>(name, 1, max_index, "player.dat", "EditPlayerRecord");
+  return stored_player_named(name, max_index, "EditPlayerRecord");
 }
 
 }  // namespace editor

@@ -13,7 +13,6 @@
 #include "help.h"
 #include "play_loop.h"
 #include "record_files.h"
-#include "shared_file.h"
 #include "state.h"
 #include "timing.h"
 
@@ -55,28 +54,6 @@ void remove_window(ODWindow* window) {
   }
 }
 
-// The top-three line of a past race, at most 40 characters; ends the session when it can't be read.
-bool read_top_three(std::uint32_t line, TopThreeData* top_three) {
-  fp = ExclusiveFileOpen("topthree.dat", "rb", &hFile);
-  if (fp == nullptr) {
-    FileError(5, "topthree.dat", "show_history");
-    return false;
-  }
-  if (std::fseek(fp, static_cast<long>(line) * static_cast<long>(sizeof(TopThreeData)), SEEK_SET) !=
-      0) {
-    ExclusiveFileClose(fp, hFile);
-    FileError(6, "topthree.dat", "show_history");
-    return false;
-  }
-  const std::size_t got = std::fread(top_three, sizeof(TopThreeData), 1, fp);
-  ExclusiveFileClose(fp, hFile);
-  if (got != 1) {
-    FileError(4, "topthree.dat", "show_history");
-    return false;
-  }
-  return true;
-}
-
 bool show_history_line(const HorseHistoricalData& entry, int row) {
   pace_for_modem();
   od_set_cursor(row, 1);
@@ -98,7 +75,7 @@ bool show_history_line(const HorseHistoricalData& entry, int row) {
   od_printf("%7s %7s %c %2d-%-3s %-11s", date, length, condition, entry.FinishOrder, margin,
             jockey);
   TopThreeData top_three{};
-  if (!read_top_three(entry.TopThreeFinishers, &top_three)) {
+  if (!read_top_three_line(entry.TopThreeFinishers, &top_three, "show_history")) {
     return false;
   }
   od_set_attrib(0x07);

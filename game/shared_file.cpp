@@ -268,32 +268,6 @@ SaveResult replace_whole_file(const char* path, const void* data, std::size_t si
   return held.replace(data, size) ? SaveResult::Saved : SaveResult::WriteFailed;
 }
 
-std::FILE* exclusive_file_create_new(const char* path, int* phHandle) {
-  std::FILE* stream = HeldFile::create_new(path).release();
-  if (stream != nullptr && phHandle != nullptr) {
-    *phHandle = fileno(stream);
-  }
-  return stream;
-}
-
-SaveResult replace_held_file(const char* path, const void* data, std::size_t size) {
-  const std::string scratch = std::string(path) + kScratchSuffix;
-  bool written = false;
-  if (std::FILE* out = std::fopen(scratch.c_str(), "wb")) {
-    written = std::fwrite(data, size, 1, out) == 1;
-    written = std::fclose(out) == 0 && written;
-  }
-  std::error_code error;
-  if (written) {
-    std::filesystem::rename(scratch, path, error);
-  }
-  if (!written || error) {
-    std::filesystem::remove(scratch, error);
-    return SaveResult::WriteFailed;
-  }
-  return SaveResult::Saved;
-}
-
 void remove_data_file(const char* path) {
   std::remove(path);
   std::remove((std::string(path) + kScratchSuffix).c_str());

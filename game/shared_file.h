@@ -96,11 +96,5 @@ void FileError(HeldFile& file, int FError, const char* FunctionName);
 // HeldFile::replace). OpenFailed when path cannot be held, e.g. its directory is missing.
 SaveResult replace_whole_file(const char* path, const void* data, std::size_t size);
 
-// Creates path for reading and writing, held like ExclusiveFileOpen, only if it does not exist yet;
-// nullptr when it exists (another node made it first) or cannot be created.
-std::FILE* exclusive_file_create_new(const char* path, int* phHandle);
-// replace_whole_file for a caller that already holds path through ExclusiveFileOpen.
-SaveResult replace_held_file(const char* path, const void* data, std::size_t size);
-
 // Removes a data file together with any scratch file a broken-off replacement left beside it.
 void remove_data_file(const char* path);

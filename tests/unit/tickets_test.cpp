@@ -8,6 +8,7 @@
 #include <string>
 
 #include "betting_fixture.h"
+#include "record_files.h"
 #include "state.h"
 #include "support/harness.h"
 #include "tickets.h"
