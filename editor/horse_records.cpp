@@ -7,13 +7,14 @@
 
 #include <cstring>
 
+#include "file_time.h"
 #include "r250.h"
 #include "record_files.h"
 
 namespace {
 
 bool entry_in_use(const HorseHistoricalData& entry) {
-  return entry.RaceTime > 0;
+  return calendar_from_file(entry.RaceTime) != 0;
 }
 
 }  // namespace

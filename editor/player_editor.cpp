@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "editor_screen.h"
 #include "field_text.h"
+#include "file_time.h"
 #include "help.h"
 #include "record_files.h"
 #include "state.h"
@@ -40,7 +41,7 @@ void DisplayPlayerRecord(PlayerData* record, std::uint32_t index, std::int32_t m
   char cash[23];
   char debt[23];
   char worth[23];
-  editor::date_field_text(date, sizeof date, record->LastTimePlayed);
+  editor::date_field_text(date, sizeof date, calendar_from_file(record->LastTimePlayed));
   editor::money_field_text(cash, record->CashOnHand, 20, 22);
   editor::money_field_text(debt, record->TotalDebt, 7, 22);
   editor::money_field_text(worth, record->CashOnHand - record->TotalDebt, 20, 22);
@@ -97,10 +98,10 @@ int edit_player_name(PlayerData* record, std::int32_t max_index) {
 // The date field; a date that is incomplete or not real leaves the stored time as it was.
 int edit_last_played(PlayerData* record) {
   char text[16];
-  editor::date_field_text(text, sizeof text, record->LastTimePlayed);
+  editor::date_field_text(text, sizeof text, calendar_from_file(record->LastTimePlayed));
   const int result = edit_field(text, "##'/'##'/'####", 6, 67);
   if (const auto midnight = editor::date_from_text(text)) {
-    record->LastTimePlayed = *midnight;
+    record->LastTimePlayed = file_from_calendar(*midnight);
   }
   return result;
 }

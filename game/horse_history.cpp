@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "file_time.h"
 #include "race_progress.h"
 #include "record_files.h"
 #include "state.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr char kRecording[] = "SaveHorseHistory";  // operation name of the recording's file steps
 
 bool entry_in_use(const HorseHistoricalData& entry) {
-  return entry.RaceTime != 0;
+  return calendar_from_file(entry.RaceTime) != 0;
 }
 
 int slot_of_place(std::uint8_t horse_count, int place) {

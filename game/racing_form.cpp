@@ -10,6 +10,7 @@
 
 #include "clock_input.h"
 #include "door.h"
+#include "file_time.h"
 #include "help.h"
 #include "play_loop.h"
 #include "record_files.h"
@@ -58,7 +59,7 @@ bool show_history_line(const HorseHistoricalData& entry, int row) {
   pace_for_modem();
   od_set_cursor(row, 1);
   char date[16] = "";
-  door::format_local(date, sizeof date, "%d%b%y", entry.RaceTime);
+  door::format_local(date, sizeof date, "%d%b%y", calendar_from_file(entry.RaceTime));
   char margin[8];
   if (entry.FinishLengths == 0) {
     std::snprintf(margin, sizeof margin, "N");
@@ -189,7 +190,7 @@ void show_history(HorseData* record, int row, char clear_window) {
     }
   }
   int shown = 0;
-  while (shown < kHistoryRows && record->HorseHistory[shown].RaceTime > 0) {
+  while (shown < kHistoryRows && calendar_from_file(record->HorseHistory[shown].RaceTime) > 0) {
     if (!show_history_line(record->HorseHistory[shown], row + shown)) {
       return;
     }
