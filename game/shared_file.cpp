@@ -159,13 +159,16 @@ HeldFile HeldFile::create_new(const char* path) {
 }
 
 HeldFile::HeldFile(HeldFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)), path_(std::move(other.path_)) {}
+    : stream_(std::exchange(other.stream_, nullptr)),
+      path_(std::move(other.path_)),
+      read_end_(std::exchange(other.read_end_, -1)) {}
 
 HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
   if (this != &other) {
     close();
     stream_ = std::exchange(other.stream_, nullptr);
     path_ = std::move(other.path_);
+    read_end_ = std::exchange(other.read_end_, -1);
   }
   return *this;
 }
@@ -175,6 +178,7 @@ HeldFile::~HeldFile() {
 }
 
 bool HeldFile::close() {
+  read_end_ = -1;
   if (stream_ == nullptr) {
     return true;
   }
@@ -183,14 +187,17 @@ bool HeldFile::close() {
 }
 
 std::FILE* HeldFile::release() {
+  read_end_ = -1;
   return std::exchange(stream_, nullptr);
 }
 
 bool HeldFile::seek(long offset) {
+  read_end_ = -1;
   return stream_ != nullptr && offset >= 0 && std::fseek(stream_, offset, SEEK_SET) == 0;
 }
 
 long HeldFile::size() {
+  read_end_ = -1;
   if (stream_ == nullptr || std::fseek(stream_, 0, SEEK_END) != 0) {
     return -1;
   }
@@ -198,7 +205,17 @@ long HeldFile::size() {
 }
 
 bool HeldFile::read_at(long offset, void* data, std::size_t size) {
-  return seek(offset) && std::fread(data, size, 1, stream_) == 1;
+  // A read that goes on where the last one stopped keeps the stream's buffer: a scan of the file
+  // then costs one system call per buffer, not one per record.
+  if (offset != read_end_ && !seek(offset)) {
+    return false;
+  }
+  read_end_ = -1;
+  if (std::fread(data, size, 1, stream_) != 1) {
+    return false;
+  }
+  read_end_ = offset + static_cast<long>(size);
+  return true;
 }
 
 bool HeldFile::write_at(long offset, const void* data, std::size_t size) {
@@ -206,11 +223,13 @@ bool HeldFile::write_at(long offset, const void* data, std::size_t size) {
 }
 
 bool HeldFile::append(const void* data, std::size_t size) {
+  read_end_ = -1;
   return stream_ != nullptr && std::fseek(stream_, 0, SEEK_END) == 0 &&
          std::fwrite(data, size, 1, stream_) == 1 && std::fflush(stream_) == 0;
 }
 
 bool HeldFile::truncate(long size) {
+  read_end_ = -1;  // what the stream has buffered may lie past the new end
   if (stream_ == nullptr || size < 0 || std::fflush(stream_) != 0) {
     return false;
   }

@@ -78,6 +78,7 @@ class HeldFile {
 
   std::FILE* stream_ = nullptr;
   std::string path_;
+  long read_end_ = -1;  // where the last read stopped, -1 after anything else
 };
 
 // The open of HeldFile::open as a stream: nullptr when it fails; stores the OS handle in *phHandle.

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr std::int64_t k2038 = 2147483648LL;      // 2038-01-19 03:14:08 UTC, 2^31 seconds
-constexpr std::int64_t k2105 = 4273646400LL;      // 2105-06-05 12:00:00 UTC
-constexpr std::int64_t kLast = 4294967295LL;      // 2106-02-07 06:28:15 UTC, 2^32 - 1 seconds
-constexpr std::int64_t k1996 = 826000000LL;       // 1996-03-05, as the old files hold them
+constexpr std::int64_t k2038 = 2147483648LL;  // 2038-01-19 03:14:08 UTC, 2^31 seconds
+constexpr std::int64_t k2105 = 4273646400LL;  // 2105-06-05 12:00:00 UTC
+constexpr std::int64_t kLast = 4294967295LL;  // 2106-02-07 06:28:15 UTC, 2^32 - 1 seconds
+constexpr std::int64_t k1996 = 826000000LL;   // 1996-03-05, as the old files hold them
 
 std::string utc_text(std::int64_t calendar_s) {
   char text[32] = "";
@@ -53,10 +53,10 @@ TEST(FileTime, TimesOutsideTheFieldAreHeldAtItsEnds) {
     std::int64_t read_back;
   };
   const Case cases[] = {
-      {-1, 0},                      // an unrepresentable local time comes back as -1
-      {-4000000000LL, 0},           // far before 1970
-      {kLast + 1, kLast},           // the first second past 2106-02-07 06:28:15
-      {1LL << 40, kLast},           // far past it: no wrap to a date near 1970
+      {-1, 0},             // an unrepresentable local time comes back as -1
+      {-4000000000LL, 0},  // far before 1970
+      {kLast + 1, kLast},  // the first second past 2106-02-07 06:28:15
+      {1LL << 40, kLast},  // far past it: no wrap to a date near 1970
   };
   for (const Case& c : cases) {
     EXPECT_EQ(calendar_from_file(file_from_calendar(c.calendar_s)), c.read_back) << c.calendar_s;

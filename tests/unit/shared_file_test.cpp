@@ -208,10 +208,19 @@ TEST(SharedFile, HeldFileMovesWholeRecordsOnly) {
     EXPECT_TRUE(file.append("gh", 2));
     EXPECT_EQ(file.size(), 8);
     EXPECT_EQ(file.whole_records<char[3]>(), 2);
+    // Reads that go on where the last one stopped see what was written in between.
+    EXPECT_TRUE(file.read_at(0, two, 2));
+    EXPECT_TRUE(file.write_at(2, "Zz", 2));
+    EXPECT_TRUE(file.read_at(2, two, 2));
+    EXPECT_STREQ(two, "Zz");
+    EXPECT_TRUE(file.read_at(4, two, 2));
+    EXPECT_STREQ(two, "ef");
     EXPECT_TRUE(file.truncate(5));
     EXPECT_EQ(file.size(), 5);
+    EXPECT_TRUE(file.read_at(3, two, 2));
+    EXPECT_FALSE(file.read_at(5, two, 1)) << "nothing past the new end, buffered or not";
   });
-  EXPECT_EQ(read_file("data.dat"), "aXYde");
+  EXPECT_EQ(read_file("data.dat"), "aXZze");
 }
 
 TEST(SharedFile, HeldFileIsReplacedWholeWhileHeld) {
