@@ -17,11 +17,11 @@
 
 // --- horse.dat and player.dat, one record at a time.
 std::int32_t HowManyHorses();  // records in horse.dat; 0 when it won't open
-void GetHorseRecord(HorseData* record, std::int32_t* index);
-void PutHorseRecord(HorseData* record, std::int32_t* index);
+void GetHorseRecord(HorseData* record, std::int32_t* index);  // reads record *index ("rb": 5, 6, 4)
+void PutHorseRecord(HorseData* record, std::int32_t* index);  // writes it in place ("rb+": 5, 6, 3)
 std::int32_t HowManyPlayers();  // records in player.dat, header included
-int LoadPlayerRecord(PlayerData* record, std::uint32_t* index);
-int SavePlayerRecord(PlayerData* record, std::uint32_t* index);
+int LoadPlayerRecord(PlayerData* record, std::uint32_t* index);  // as GetHorseRecord; 0
+int SavePlayerRecord(PlayerData* record, std::uint32_t* index);  // as PutHorseRecord; 0
 
 void SortHorseData();   // by name ignoring case, records 0..n-1
 void SortPlayerData();  // by exact character codes, records 1..n-1
@@ -110,7 +110,7 @@ enum class LoadResult {
   Unreachable,  // the file is there but could not be opened
   Short,        // the file holds less than a whole record
 };
-LoadResult load_record_file(const char* path, void* record, std::size_t size);
+LoadResult load_record_file(const char* path, void* record, std::size_t size);  // size bytes
 // Replaces the file whole with the record; FileError 5 when it cannot be held, 3 when not written.
 void store_record_file(const char* path, const void* record, std::size_t size,
                        const char* operation);
