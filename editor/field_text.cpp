@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/file_time.h"
+#include "common/money_text.h"
 #include "door.h"
-#include "file_time.h"
-#include "money_text.h"
+
+using namespace game;
 
 namespace editor {
 

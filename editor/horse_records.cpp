@@ -7,9 +7,13 @@
 
 #include <cstring>
 
-#include "file_time.h"
-#include "r250.h"
-#include "record_files.h"
+#include "common/file_time.h"
+#include "common/r250.h"
+#include "store/record_files.h"
+
+using namespace game;
+
+namespace editor {
 
 namespace {
 
@@ -50,8 +54,8 @@ void DeleteAllHistory(std::int32_t max_index) {
 
 void PackHorseData(HorseData* record, std::int32_t* max_index) {
   const char* operation = "PackHorseData";
-  if (*max_index <= 0 || count_deleted_horses(*max_index, editor::kPackThreshold, operation) <
-                             editor::kPackThreshold) {
+  if (*max_index <= 0 ||
+      count_deleted_horses(*max_index, kPackThreshold, operation) < kPackThreshold) {
     return;
   }
   const std::int32_t kept = pack_horse_file(record, *max_index, operation);
@@ -63,8 +67,6 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
     SortHorseData();
   }
 }
-
-namespace editor {
 
 void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index) {
   // The search matches by prefix, so a found name is checked to be the marker itself: a live horse

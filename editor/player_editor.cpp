@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_time.h"
 #include "door.h"
 #include "editor.h"
 #include "editor_screen.h"
 #include "field_text.h"
-#include "file_time.h"
-#include "help.h"
-#include "record_files.h"
-#include "state.h"
+#include "screen/help.h"
+#include "store/record_files.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace editor {
 
@@ -22,15 +24,7 @@ bool player_name_stored(const char* name, std::int32_t max_index) {
   return stored_player_named(name, max_index, "EditPlayerRecord");
 }
 
-}  // namespace editor
-
 namespace {
-
-using editor::kEditingColour;
-using editor::kFieldFlags;
-using editor::kFrameColour;
-using editor::kLabelColour;
-using editor::kValueColour;
 
 constexpr int kFieldCount = 4;  // name, last played, cash on hand, total debt
 constexpr std::size_t kCashFieldLength = 20;
@@ -278,3 +272,5 @@ void PlayerFile() {
     od_window_remove(frame);
   }
 }
+
+}  // namespace editor
