@@ -13,10 +13,7 @@
 #include "betting/ticket_payoff.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <utility>
 
 #include "betting/tickets.h"
 #include "common/timing.h"
@@ -48,34 +45,17 @@ bool marked(const std::uint8_t* marks, std::int32_t slot) {
 
 void save_progress(std::uint32_t settled) {
   const PayoffProgress progress{DayDat.RacesCompleted, settled, PDat.CashOnHand};
-  const std::string path = payoff_progress_path();
-  switch (replace_whole_file(path.c_str(), &progress, sizeof progress)) {
-    case SaveResult::Saved:
-      break;
-    case SaveResult::OpenFailed:
-      FileError(5, path.c_str(), "PayTickets");
-      break;
-    case SaveResult::WriteFailed:
-      FileError(3, path.c_str(), "PayTickets");
-      break;
-  }
+  store_record_file(payoff_progress_path().c_str(), &progress, sizeof progress, "PayTickets");
 }
 
 bool load_progress(PayoffProgress& progress) {
   const std::string path = payoff_progress_path();
-  fp = ExclusiveFileOpen(path.c_str(), "rb", &hFile);
-  if (fp == nullptr) {
+  const LoadResult result = load_record_file(path.c_str(), &progress, sizeof progress);
+  if (result == LoadResult::Unreachable) {
     // There but out of reach: starting over would pay the settled tickets again.
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) {
-      FileError(5, path.c_str(), "PayTickets");
-    }
-    return false;
+    FileError(5, path.c_str(), "PayTickets");
   }
-  const bool read = std::fread(&progress, sizeof progress, 1, fp) == 1;
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  return read;
+  return result == LoadResult::Loaded;
 }
 
 void settle_at(std::uint32_t position) {

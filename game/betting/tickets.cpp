@@ -8,12 +8,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "door.h"
 #include "screen/clock_input.h"
 #include "screen/race_screen.h"
+#include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
 
@@ -88,45 +87,6 @@ std::string companion_path(const char* extension) {
     path.resize(dot);
   }
   return path + extension;
-}
-
-// Appends bet to the file at path; a failed open or write ends the session.
-void append_ticket(const char* path, const Bet& bet) {
-  fp = ExclusiveFileOpen(path, "ab", &hFile);
-  if (fp == nullptr) {
-    FileError(5, path, "SaveTicket");
-    return;
-  }
-  if (std::fwrite(&bet, kBetSize, 1, fp) != 1) {
-    ExclusiveFileClose(fp, hFile);
-    fp = nullptr;
-    FileError(3, path, "SaveTicket");
-    return;
-  }
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-}
-
-// Opens a ticket file for reading into fp. A file that is there but cannot be opened is a failure,
-// never "no tickets": its tickets would be lost.
-bool open_for_reading(const char* path) {
-  fp = ExclusiveFileOpen(path, "rb", &hFile);
-  if (fp == nullptr) {
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) {
-      FileError(5, path, "GetTicket");
-    }
-    return false;
-  }
-  return true;
-}
-
-// Size of the open file fp in bytes, -1 when it cannot be found.
-long open_file_size() {
-  if (std::fseek(fp, 0, SEEK_END) != 0) {
-    return -1;
-  }
-  return std::ftell(fp);
 }
 
 // Runs the clock until a key or post time.
@@ -211,44 +171,6 @@ std::string daily_double_path() {
 }
 std::string payoff_progress_path() {
   return companion_path(".pay");
-}
-
-std::uint32_t ticket_record_count(const char* path) {
-  if (!open_for_reading(path)) {
-    return 0;
-  }
-  const long size = open_file_size();
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  return size < 0 ? 0 : static_cast<std::uint32_t>(static_cast<unsigned long>(size) / kBetSize);
-}
-
-int read_ticket_record(const char* path, std::uint32_t index, Bet& bet) {
-  if (!open_for_reading(path)) {
-    return -1;
-  }
-  const long size = open_file_size();
-  // Only whole records count: a record cut short by a crash is left unread.
-  const unsigned long end = (static_cast<unsigned long>(index) + 1) * kBetSize;
-  int found = 0;
-  if (size >= 0 && end <= static_cast<unsigned long>(size)) {
-    if (std::fseek(fp, static_cast<long>(end - kBetSize), SEEK_SET) != 0) {
-      ExclusiveFileClose(fp, hFile);
-      fp = nullptr;
-      FileError(6, path, "GetTicket");
-      return 0;
-    }
-    if (std::fread(&bet, kBetSize, 1, fp) != 1) {
-      ExclusiveFileClose(fp, hFile);
-      fp = nullptr;
-      FileError(4, path, "GetTicket");
-      return 0;
-    }
-    found = 1;
-  }
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  return found;
 }
 
 char CalculateTicketValue() {
@@ -448,13 +370,12 @@ void OutOfMoney() {
 }
 
 void RemoveTicketFile() {
-  std::remove(TicketPath);
-  std::remove(payoff_progress_path().c_str());
-  std::remove((payoff_progress_path() + ".tmp").c_str());
+  remove_data_file(TicketPath);
+  remove_data_file(payoff_progress_path().c_str());
   // The daily doubles of the first race wait for the second; at any other set-up they are either
   // settled already or left from an earlier day.
   if (DayDat.RacesCompleted != kSecondLegRace) {
-    std::remove(daily_double_path().c_str());
+    remove_data_file(daily_double_path().c_str());
   }
 }
 

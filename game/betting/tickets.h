@@ -53,10 +53,6 @@ std::string horse_list_text(const std::uint8_t* marks, std::uint8_t field, std::
 // Companion files of the ticket file, beside it: the daily-double carry and the payoff's progress.
 std::string daily_double_path();
 std::string payoff_progress_path();
-// Reads record index of the ticket file at path into bet: 1 read, 0 no such whole record (a partial
-// record at the end is never read), -1 no file.
-int read_ticket_record(const char* path, std::uint32_t index, Bet& bet);
-std::uint32_t ticket_record_count(const char* path);  // whole records in the file; 0 when missing
 
 template <typename Fn>
 unsigned for_each_combination(const Bet& bet, std::uint8_t field, Fn fn) {

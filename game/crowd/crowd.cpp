@@ -90,7 +90,7 @@ float form_points(const HorseData& horse) {
   float points = 0.0F;
   for (int k = 0; k < kHistoryLooked; ++k) {
     const HorseHistoricalData& entry = horse.HorseHistory[k];
-    if (entry.RaceTime <= 0) {
+    if (calendar_from_file(entry.RaceTime) == 0) {
       break;
     }
     if (entry.FinishOrder > 0) {

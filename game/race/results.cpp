@@ -147,8 +147,7 @@ void DisplayFinishResults() {
   od_draw_box(12, 1, 68, 12);
 
   char date[40] = "";
-  // RaceTime is stored in 32 bits; read as unsigned it stays valid until 2106.
-  door::format_local(date, sizeof date, "%B %d, %Y", static_cast<std::uint32_t>(DayDat.RaceTime));
+  door::format_local(date, sizeof date, "%B %d, %Y", calendar_from_file(DayDat.RaceTime));
   const std::uint8_t length = DayDat.TodaysLineup[current_race()].RaceLength;
   char title[80];
   std::snprintf(title, sizeof title, "RACE %d    %s    %s", DayDat.RacesCompleted + 1, date,

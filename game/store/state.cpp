@@ -14,9 +14,6 @@ DayData DayDat = {};
 char DayDatPath[80] = "";
 char TicketPath[80] = "";
 
-std::FILE* fp = nullptr;
-int hFile = -1;
-
 char Quit = 0;
 int ClockSpeed = 1;
 std::uint8_t HorsesThisRace = 0;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "store/records.h"
 
@@ -26,10 +25,6 @@ extern std::uint32_t record_number;  // its record number in player.dat; 0 until
 extern DayData DayDat;       // the day state, stored whole as the day file
 extern char DayDatPath[80];  // <cwd>/temp/<record_number>.dat; empty until the day check
 extern char TicketPath[80];  // <cwd>/temp/<record_number>.bet
-
-// --- The current file, held for one operation only.
-extern std::FILE* fp;
-extern int hFile;
 
 // --- The race screen and the race.
 extern char Quit;                    // 1 once the player confirmed quitting
