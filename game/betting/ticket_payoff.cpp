@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "betting/tickets.h"
 #include "common/timing.h"
