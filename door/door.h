@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 inline constexpr bool TRUE = true;
 inline constexpr bool FALSE = false;
@@ -204,5 +206,93 @@ std::size_t format_local(char* out, std::size_t size, const char* format, std::i
 // Writes a line to the kit's log file (never to the caller's screen). Does nothing when logging is
 // off.
 void log_line(const char* text);
+
+}  // namespace door
+
+// --- Data files: the file-system calls under the game's shared-file layer (game/store/
+// shared_file.h), which holds every data file for one operation. A DataFile owns a descriptor;
+// reads and writes are positional, the lock is an exclusive lock on the whole file, and truncation
+// and syncing go through the descriptor, so nothing is ever done to a held file by its name. Every
+// failure comes back as a FileFault. A test may install FileFaults to fail or stop any step.
+namespace door {
+
+// Why a file call failed.
+enum class FileFault : std::uint8_t {
+  None,
+  Missing,   // no such file, or a directory on its way is missing
+  Exists,    // a file that was to be made new is there already
+  Held,      // another process holds the file's lock
+  ReadOnly,  // a read-only disk, or no permission to write the file or its directory
+  NoSpace,   // the disk, or the user's share of it, is full
+  Other,     // anything else, an I/O error say
+};
+const char* file_fault_text(FileFault fault);  // a short phrase for messages; "" for None
+
+enum class FileAccess : std::uint8_t { Read, Write, ReadWrite };
+enum class FileCreate : std::uint8_t { Never, IfMissing, OnlyNew };
+
+// The steps of the file calls, as a FileFaults plan sees them.
+enum class FileStep : std::uint8_t {
+  Open,
+  Lock,
+  Read,
+  Write,
+  Truncate,
+  Sync,
+  Link,
+  Rename,
+  Remove
+};
+
+// A test's plan for the file calls: before each step, the fault it is to meet (None lets it run as
+// the system has it). A fault at a Write lets the first half of the bytes through, as a disk that
+// fills up in the middle of a write does.
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  virtual FileFault before(FileStep step, const char* path) = 0;
+};
+void set_file_faults(FileFaults* faults);  // nullptr: no plan
+
+// An open file: a descriptor, closed (with its lock) when the DataFile is closed or destroyed.
+class DataFile {
+ public:
+  DataFile() = default;
+  // Opens path; holds nothing on a failure, with *fault saying why. Never empties a file.
+  static DataFile open(const char* path, FileAccess access, FileCreate create, FileFault* fault);
+  // A new empty file for reading and writing in the directory of path, to be given path by
+  // publish. Unnamed until then where the system allows it, so that a process that dies meanwhile
+  // leaves nothing behind; otherwise made as scratch_name, which is removed if it is never
+  // published.
+  static DataFile scratch(const char* path, const char* scratch_name, FileFault* fault);
+  DataFile(DataFile&& other) noexcept;
+  DataFile& operator=(DataFile&& other) noexcept;
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+  ~DataFile();
+
+  explicit operator bool() const { return fd_ >= 0; }
+  FileFault lock();  // the exclusive lock on the whole file, tried once: None, Held or a fault
+  // Reads up to size bytes at offset; the count read (fewer at the end of the file), -1 on a fault.
+  long read_at(long offset, void* data, std::size_t size, FileFault* fault);
+  FileFault write_at(long offset, const void* data, std::size_t size);  // every byte, or a fault
+  long size(FileFault* fault);                                          // bytes; -1 on a fault
+  FileFault truncate(long size);
+  FileFault sync();                          // the contents reach the disk
+  bool is_named_by(const char* path) const;  // path still names this very file
+  // Puts a scratch file in path's place with one rename, with the permissions (and, where allowed,
+  // the owner) of replaced, the file that path names now.
+  FileFault publish(const char* path, const DataFile& replaced);
+  std::FILE* into_stream(const char* mode);  // hands the descriptor and its lock to a stream
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;          // as opened, for the fault plan
+  std::string scratch_name_;  // a scratch file not yet published
+  bool is_unnamed_ = false;   // an unnamed scratch file (it has no name to remove)
+};
+
+FileFault remove_file(const char* path);  // Missing when there is none
 
 }  // namespace door

@@ -1,8 +1,8 @@
 // The horse editor's work on horse.dat and topthree.dat, apart from its screen: new horses, the
 // duplicate-name check, emptying histories and packing the file on leaving. The file work itself
 // is the record layer's, the same operations the game uses; this file decides which records change
-// and when. Packing writes the whole new file before it replaces horse.dat in one rename, so a
-// crash or a failed step at any moment leaves a complete horse.dat, old or new.
+// and when. Packing writes and sorts the whole new file before it replaces horse.dat in one rename,
+// so a crash or a failed step at any moment leaves a complete horse.dat, old or new.
 #include "horse_records.h"
 
 #include <cstring>
@@ -58,13 +58,10 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
       count_deleted_horses(*max_index, kPackThreshold, operation) < kPackThreshold) {
     return;
   }
+  // The rebuilt file is sorted before it takes horse.dat's place.
   const std::int32_t kept = pack_horse_file(record, *max_index, operation);
-  if (kept < 0) {
-    return;
-  }
-  *max_index = kept;
-  if (kept != 0) {
-    SortHorseData();
+  if (kept >= 0) {
+    *max_index = kept;
   }
 }
 

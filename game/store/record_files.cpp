@@ -9,7 +9,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "store/block_cache.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -171,12 +174,50 @@ Failure qs_disk(const Instance<Record>& in, HeldFile& file, long left, long righ
   return {};
 }
 
+// Copies every byte of from to the end of to, a block at a time.
+bool copy_contents(HeldFile& from, HeldFile& to) {
+  const long size = from.size();
+  std::vector<char> chunk(static_cast<std::size_t>(BlockCache::kBlockSize));
+  for (long at = 0; size >= 0 && at < size;) {
+    const long count = size - at < BlockCache::kBlockSize ? size - at : BlockCache::kBlockSize;
+    if (!from.read_at(at, chunk.data(), static_cast<std::size_t>(count)) ||
+        !to.append(chunk.data(), static_cast<std::size_t>(count))) {
+      return false;
+    }
+    at += count;
+  }
+  return size >= 0;
+}
+
+// Sorts a copy of the held file and puts it in the file's place in one rename, so that a process
+// killed in the middle of the sort leaves the file as it was. False, with the file untouched, when
+// there is no room for the copy or it could not be finished.
+template <typename Record>
+bool sort_in_copy(const Instance<Record>& in, HeldFile& file, std::int32_t count) {
+  HeldFile copy = file.build_beside(nullptr, file.path());
+  if (!copy) {
+    return false;
+  }
+  copy.defer_writes();
+  return copy_contents(file, copy) &&
+         qs_disk(in, copy, in.first, static_cast<long>(count) - 1).code == 0 &&
+         file.replace_with(copy);
+}
+
 template <typename Record>
 void sort_file(const Instance<Record>& in, std::int32_t count) {
   HeldFile file = open_or_fail(in.file, "rb+", 5, in.sort_name);
-  if (file) {
-    report(file, qs_disk(in, file, in.first, static_cast<long>(count) - 1));
+  if (!file || sort_in_copy(in, file, count)) {
+    return;
   }
+  // No room for a copy: the file is sorted where it lies, its blocks written back as the cache
+  // lets them go.
+  file.defer_writes();
+  Failure failure = qs_disk(in, file, in.first, static_cast<long>(count) - 1);
+  if (failure.code == 0 && !file.flush()) {
+    failure = {3, in.qs_name};
+  }
+  report(file, failure);
 }
 
 template <typename Record, typename Index>
@@ -241,7 +282,15 @@ bool name_is_exactly(const PlayerData& record, const char* user_name) {
 // ---- horse.dat and player.dat, one record at a time.
 
 std::int32_t HowManyHorses() {
-  return count_records<HorseData>(kHorseFile);
+  HeldFile file = HeldFile::open(kHorseFile, "rb");
+  if (!file) {
+    return 0;
+  }
+  // Only the holder of horse.dat builds horse.new, so one found now was left by a pack that was
+  // broken off.
+  door::remove_file(kPackFile);
+  const long count = file.whole_records<HorseData>();
+  return count > 0 ? static_cast<std::int32_t>(count) : 0;
 }
 
 void GetHorseRecord(HorseData* record, std::int32_t* index) {
@@ -364,18 +413,20 @@ std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const ch
   if (!source) {
     return -1;
   }
-  HeldFile out = HeldFile::open(kPackFile, "wb");
+  HeldFile out = source.build_beside(kPackFile, kPackFile);
   if (!out) {
     source.close();
-    FileError(5, kPackFile, operation);
+    FileError(5, kPackFile, operation, out.fault());
     return -1;
   }
-  // Every record is copied but the deleted ones; nothing is reported before horse.new is gone.
+  out.defer_writes();
+  // Every record is copied but the deleted ones, and the copy is sorted and on the disk before it
+  // takes horse.dat's place; nothing is reported before the copy is gone.
   Failure failure;
-  const char* failed_file = kPackFile;
+  const char* shown = kPackFile;
   long read = 0;
   std::int32_t kept = 0;
-  for (; source.read_record(read, buffer); ++read) {
+  for (; read < source.whole_records<HorseData>() && source.read_record(read, buffer); ++read) {
     if (is_deleted_name(buffer->Name)) {
       continue;
     }
@@ -385,21 +436,31 @@ std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const ch
     }
     ++kept;
   }
-  if (!out.close() && failure.code == 0) {
-    failure = {3, operation};
-  }
+  door::FileFault why = out.fault();
   if (failure.code == 0 && read < max_index) {
     failure = {4, operation};
-    failed_file = kHorseFile;
+    shown = kHorseFile;
+    why = source.fault();
   }
-  if (failure.code == 0 && !source.replace_with(kPackFile)) {
+  if (failure.code == 0 && kept > 0) {
+    failure = qs_disk(kHorses, out, 0, static_cast<long>(kept) - 1);
+    shown = kHorseFile;
+    why = out.fault();
+  }
+  if (failure.code == 0 && !out.sync()) {
+    failure = {3, operation};
+    shown = kPackFile;
+    why = out.fault();
+  }
+  if (failure.code == 0 && !source.replace_with(out)) {
     failure = {1, operation};  // the old horse.dat is still whole
-    failed_file = kHorseFile;
+    shown = kHorseFile;
+    why = source.fault();
   }
   if (failure.code != 0) {
+    out.close();
     source.close();
-    remove_data_file(kPackFile);
-    FileError(failure.code, failed_file, operation);
+    FileError(failure.code, shown, operation, why);
     return -1;
   }
   return kept;

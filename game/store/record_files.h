@@ -55,9 +55,9 @@ bool stored_horse_named(const char* name, std::int32_t max_index, const char* op
 // Deleted records among the first max_index, counted from record 0 until enough are found.
 int count_deleted_horses(std::int32_t max_index, int enough, const char* operation);
 // Rebuilds horse.dat without its deleted records: every other record, also any past max_index that
-// another editor added meanwhile, is copied to horse.new, which replaces horse.dat in one rename
-// only once complete; a failure removes horse.new and leaves horse.dat as it was. buffer is the
-// scratch record. Returns the number of records kept, or -1 after a failure.
+// another editor added meanwhile, is copied to horse.new, which is sorted by name and replaces
+// horse.dat in one rename only once complete; a failure removes horse.new and leaves horse.dat as
+// it was. buffer is the scratch record. Returns the number of records kept, or -1 after a failure.
 std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const char* operation);
 
 // --- player.dat, the login and the player editor.

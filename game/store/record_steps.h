@@ -30,7 +30,7 @@ inline void report(HeldFile& file, const Failure& failure) {
 inline HeldFile open_or_fail(const char* path, const char* mode, int code, const char* operation) {
   HeldFile file = HeldFile::open(path, mode);
   if (!file) {
-    FileError(code, path, operation);
+    FileError(code, path, operation, file.fault());
   }
   return file;
 }

@@ -8,25 +8,31 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "door.h"
 
 namespace game {
 
 // Result of a whole-file replacement.
 enum class SaveResult { Saved, OpenFailed, WriteFailed };
 
+class BlockCache;
+
 // An open data file held under an exclusive lock on the whole file, from a successful open until it
 // is closed or destroyed. Move-only: exactly one owner releases the lock. Every read and write
-// moves all the bytes it is given or reports false; offsets are in bytes from the start of the
-// file.
+// moves all the bytes it is given or reports false, and fault() then says why; offsets are in
+// bytes from the start of the file. Reads go through a small cache of file blocks, so a scan or a
+// sort costs one system call per block, not one per record.
 class HeldFile {
  public:
-  HeldFile() = default;  // holds nothing
+  HeldFile();  // holds nothing
 
   // Opens path in mode ("rb", "rb+", "wb", "ab", "ab+", "wt", ...) for this process alone, waiting
   // up to 20 seconds for another holder while servicing the door. Holds nothing on a bad mode, a
   // missing file for "r", another holder past 20 seconds, or any other failure. "w" empties the
-  // file only once the lock is held.
+  // file only once the lock is held, through the held descriptor.
   static HeldFile open(const char* path, const char* mode);
   // Creates path for reading and writing only if it does not exist yet; holds nothing when it
   // exists (another node made it first) or cannot be created.
@@ -38,22 +44,35 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
   ~HeldFile();  // closes the file, which releases the lock
 
-  explicit operator bool() const { return stream_ != nullptr; }
+  explicit operator bool() const { return static_cast<bool>(file_); }
   const char* path() const { return path_.c_str(); }  // as it was opened; kept after close()
+  door::FileFault fault() const { return fault_; }    // why the open or the last call failed
 
   long size();                                                     // bytes; -1 when unknown
   bool read_at(long offset, void* data, std::size_t size);         // exactly size bytes
-  bool write_at(long offset, const void* data, std::size_t size);  // exactly size bytes, flushed
-  bool append(const void* data, std::size_t size);                 // at the end, flushed
+  bool write_at(long offset, const void* data, std::size_t size);  // exactly size bytes
+  bool append(const void* data, std::size_t size);                 // at the end
   bool truncate(long size);  // cuts the file to size bytes (or extends it with zeros)
+  // A write that fails part of the way (a full disk) puts back what the file held before: the
+  // bytes it overwrote and its old length. With deferred writes (for a whole rewrite of the file,
+  // such as a sort) written bytes stay in the cache until flush(), close() or the cache needs
+  // their room; they are then not put back after a failure.
+  void defer_writes();
+  bool flush();  // writes what deferred writes left in the cache
+  bool sync();   // flushes, then waits until the contents are on the disk
+
   // Replaces the whole contents with size bytes while the file stays held: they are written to a
-  // scratch file beside it that is then renamed over it, so a process killed at any moment leaves
-  // the old or the new contents, never an empty or half-written file.
+  // scratch file beside it, synced to the disk and renamed over it, so a process killed at any
+  // moment leaves the old or the new contents, never an empty or half-written file.
   bool replace(const void* data, std::size_t size);
-  // Puts the complete file built at built_path in this file's place with one rename while this one
-  // stays held, so a node waiting for it opens the new file. False when the rename failed; the
-  // built file is then left where it was.
-  bool replace_with(const char* built_path);
+  // A new empty file beside this one that is to take its place through replace_with; failures in
+  // it are reported under shown_path. While it is built it has no name where the system allows
+  // it, else scratch_name (nullptr: this file's path with ".tmp", which the next holder of this
+  // file removes should a killed process leave it behind).
+  HeldFile build_beside(const char* scratch_name, const char* shown_path);
+  // Syncs built and puts it in this file's place with one rename while this one stays held, so a
+  // node waiting for it opens the new file. False when that failed; this file is then unchanged.
+  bool replace_with(HeldFile& built);
 
   // Record k of a file of Records lies at byte k * sizeof(Record).
   template <typename Record>
@@ -71,16 +90,22 @@ class HeldFile {
            write_at(index * static_cast<long>(sizeof(Record)), &record, sizeof record);
   }
 
-  bool close();          // releases the file now; false when buffered writes could not be completed
-  std::FILE* release();  // hands the stream and its lock over; the caller closes the stream
+  bool close();          // releases the file now; false when deferred writes could not be made
+  std::FILE* release();  // hands the file and its lock over as a stream; the caller closes it
 
  private:
-  HeldFile(std::FILE* stream, const char* path) : stream_(stream), path_(path) {}
-  bool seek(long offset);
+  bool fail(door::FileFault fault);  // notes fault and returns false
+  bool load_size();
+  bool restore(long offset, const std::string& previous, long old_size);
 
-  std::FILE* stream_ = nullptr;
+  door::DataFile file_;
   std::string path_;
-  long read_end_ = -1;  // where the last read stopped, -1 after anything else
+  std::string mode_;
+  bool appends_ = false;  // "a": every write goes to the end
+  bool defers_ = false;
+  long size_ = -1;  // the file's length while held, -1 until asked
+  door::FileFault fault_ = door::FileFault::None;
+  std::unique_ptr<BlockCache> cache_;
 };
 
 // The open of HeldFile::open as a stream: nullptr when it fails; stores the OS handle in *phHandle.
@@ -91,13 +116,18 @@ void ExclusiveFileClose(std::FILE* pfFile, int hHandle);  // closes the stream a
 // for a key and ends the session with FError as the exit code. Returns only when the session is
 // already ending.
 void FileError(int FError, const char* PathInfo, const char* FunctionName);
+// The same with the reason the system gave: a read-only or full disk is named on a line of its own,
+// and the log gets the whole report with its reason.
+void FileError(int FError, const char* PathInfo, const char* FunctionName, door::FileFault why);
 // Closes file first, so that neither the report's wait nor the session-end saves find it still
-// held by this process, then reports through FileError with the file's path.
+// held by this process, then reports through FileError with the file's path and fault.
 void FileError(HeldFile& file, int FError, const char* FunctionName);
 
 // Replaces the whole contents of path with size bytes, holding path exclusively meanwhile (see
-// HeldFile::replace). OpenFailed when path cannot be held, e.g. its directory is missing.
-SaveResult replace_whole_file(const char* path, const void* data, std::size_t size);
+// HeldFile::replace). OpenFailed when path cannot be held, e.g. its directory is missing; *why
+// (when given) says what failed.
+SaveResult replace_whole_file(const char* path, const void* data, std::size_t size,
+                              door::FileFault* why = nullptr);
 
 // Removes a data file together with any scratch file a broken-off replacement left beside it.
 void remove_data_file(const char* path);

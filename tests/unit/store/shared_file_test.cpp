@@ -228,17 +228,19 @@ TEST(SharedFile, HeldFileMovesWholeRecordsOnly) {
 TEST(SharedFile, HeldFileIsReplacedWholeWhileHeld) {
   test::Harness h;
   write_file("list.dat", "old list");
-  write_file("list.new", "built elsewhere");
   h.run([] {
     HeldFile file = HeldFile::open("list.dat", "rb");
     ASSERT_TRUE(file);
     EXPECT_TRUE(file.replace("new", 3));
     EXPECT_EQ(read_file("list.dat"), "new");
     EXPECT_FALSE(std::filesystem::exists("list.dat.tmp"));
-    EXPECT_TRUE(file.replace_with("list.new"));
-    EXPECT_FALSE(file.replace_with("no_such.new"));
+    HeldFile built = file.build_beside("list.new", "list.new");
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(built.append("built beside", 12));
+    EXPECT_EQ(read_file("list.dat"), "new") << "nothing changes before the replacement";
+    EXPECT_TRUE(file.replace_with(built));
   });
-  EXPECT_EQ(read_file("list.dat"), "built elsewhere");
+  EXPECT_EQ(read_file("list.dat"), "built beside");
   EXPECT_FALSE(std::filesystem::exists("list.new"));
   remove_data_file("list.dat");
   EXPECT_FALSE(std::filesystem::exists("list.dat"));
