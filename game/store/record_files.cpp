@@ -479,33 +479,35 @@ void ensure_player_file() {
   }
 }
 
-std::uint32_t find_player_named(const char* name) {
-  HeldFile file = open_or_fail(kPlayerFile, "rb", 5, kLogin);
-  if (!file) {
-    return 0;
-  }
-  const long count = file.whole_records<PlayerData>();
-  PlayerData record;
-  Failure failure;
-  const long at = scan(
-      file, 1, count, &record, [name](const PlayerData& r) { return name_is_exactly(r, name); },
-      kLogin, &failure);
-  report(file, failure);
-  return failure.code == 0 && at < count ? static_cast<std::uint32_t>(at) : 0;
-}
-
-std::uint32_t append_player(const PlayerData& player) {
+std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found) {
+  *found = false;
   HeldFile file = open_or_fail(kPlayerFile, "rb+", 5, kLogin);
   if (!file) {
     return 0;
   }
+  // The search and the addition are one hold of the file: a node that logs the same new caller
+  // in at the same moment waits, then finds the record this one added.
   long records = file.whole_records<PlayerData>();
+  PlayerData record;
+  Failure failure;
+  const long at = scan(
+      file, 1, records, &record,
+      [&newcomer](const PlayerData& r) { return name_is_exactly(r, newcomer.Name); }, kLogin,
+      &failure);
+  if (failure.code != 0) {
+    report(file, failure);
+    return 0;
+  }
+  if (at < records) {
+    *found = true;
+    return static_cast<std::uint32_t>(at);
+  }
   bool written = true;
   if (records < 1) {
     written = file.write_record(0, header_record());
     records = 1;
   }
-  if (!written || !file.write_record(records, player)) {
+  if (!written || !file.write_record(records, newcomer)) {
     FileError(file, 3, kLogin);
     return 0;
   }

@@ -64,13 +64,13 @@ std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const ch
 // Creates player.dat holding only its header record when it cannot be opened for reading; a
 // player.dat that another node creates meanwhile is kept as it is.
 void ensure_player_file();
-// Number of the first player record (from record 1) whose name is exactly name, letter case
-// counting and the stored name terminated; 0 when there is none.
-std::uint32_t find_player_named(const char* name);
-// Appends player under one hold and returns the record number at which it landed, so two nodes
-// adding players at once get different numbers. A trailing partial record is written over, and a
-// file that lost its header gets it back first.
-std::uint32_t append_player(const PlayerData& player);
+// The login's search and addition in one hold of player.dat: the number of the first player record
+// (from record 1) whose name is exactly newcomer's, letter case counting and the stored name
+// terminated, with *found set; else newcomer is appended and the number at which it landed is
+// returned, so that nodes adding players at once get different numbers and a node adding the same
+// name a moment later finds this one. A trailing partial record is written over, and a file that
+// lost its header gets it back first.
+std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found);
 // Whether one of records 1 .. max_index - 1 is named name, case ignored.
 bool stored_player_named(const char* name, std::int32_t max_index, const char* operation);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -179,6 +180,48 @@ TEST_F(Reliability, BulletinToolRewritesTheBulletins) {
   EXPECT_EQ(WEXITSTATUS(std::system(tool.c_str())), 0);
   EXPECT_EQ(read("highscor.asc"), plain);
   EXPECT_EQ(read("highscor.ans"), ansi);
+}
+
+// Eight real nodes log the same new caller in at the same moment: they all wait on the title screen
+// and leave it together, and player.dat ends with one record for him, which every node played on.
+// The file already holds many players, so that the nodes queue for it while each one searches.
+TEST_F(Reliability, EightNodesLoggingTheSameNewCallerInShareOneRecord) {
+  constexpr int kNodes = 8;
+  constexpr std::size_t kOthers = 20000;
+  std::string players(kPlayerSize * (kOthers + 1), '\0');
+  players.replace(0, 24, "Trottarine 'Lite' v1.0\r\n");
+  for (std::size_t k = 1; k <= kOthers; ++k) {
+    const std::string name = "Other Player " + std::to_string(k);
+    players.replace(k * kPlayerSize, name.size(), name);
+  }
+  std::ofstream(dir_ / "player.dat", std::ios::binary) << players;
+  std::vector<std::unique_ptr<BbsCaller>> callers;
+  for (int node = 0; node < kNodes; ++node) {
+    callers.push_back(std::make_unique<BbsCaller>(
+        dir_, "Sam Newcomer", node % 2 == 0 ? LineKind::Socket : LineKind::Stdio, node + 1));
+  }
+  for (const auto& caller : callers) {
+    ASSERT_TRUE(caller->wait_for("Trottarine Horse Racing")) << caller->screen_text();
+  }
+  for (const auto& caller : callers) {
+    caller->type(" ");
+  }
+  std::vector<int> exit_codes(kNodes, -1);
+  std::vector<std::thread> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    nodes.emplace_back([&, node] {
+      if (callers[node]->play_and_quit(30000)) {
+        exit_codes[node] = callers[node]->wait_exit(1000);
+      }
+    });
+  }
+  for (std::thread& t : nodes) {
+    t.join();
+  }
+  EXPECT_EQ(exit_codes, std::vector<int>(kNodes, 0));
+  const std::vector<std::string> names = player_names();
+  ASSERT_EQ(names.size(), kOthers + 1) << "one record for the newcomer, no more";
+  EXPECT_EQ(names.back(), "Sam Newcomer");
 }
 
 // Eight nodes log in, play and quit over and over for a few seconds on one data directory.

@@ -167,3 +167,40 @@ TEST(PlayerFile, NodesAddingAtOnceGetDifferentNumbers) {
   }
   EXPECT_EQ(file_bytes("player.dat").size(), 57u * (kNodes + 2));
 }
+
+// Eight nodes log the same new caller in at the same moment, three times over: each time one record
+// is added, and every node ends up on it.
+TEST(PlayerFile, NodesLoggingTheSameNewCallerInShareOneRecord) {
+  test::Harness h;
+  login(h, "Already Here");
+  h.set_real_sleeps(true);
+  constexpr int kNodes = 8;
+  for (int round = 0; round < 3; ++round) {
+    const std::string name = "Newcomer " + std::to_string(round);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[kNodes];
+    for (pid_t& child : children) {
+      child = fork();
+      if (child == 0) {
+        char go = 0;
+        (void)!read(start[0], &go, 1);  // every node starts when the last one is ready
+        std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", name.c_str());
+        h.run([] { ProcessPlayerDat(); });
+        _exit(static_cast<int>(record_number));
+      }
+    }
+    ASSERT_EQ(write(start[1], std::string(kNodes, 'x').data(), kNodes), kNodes);
+    close(start[0]);
+    close(start[1]);
+    const auto expected = static_cast<std::uint32_t>(round + 2);
+    for (const pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(static_cast<std::uint32_t>(WEXITSTATUS(status)), expected) << name;
+    }
+    EXPECT_EQ(file_bytes("player.dat").size(), 57u * (expected + 1)) << name;
+    EXPECT_EQ(std::string(stored(expected).Name), name);
+  }
+}
