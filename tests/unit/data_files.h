@@ -1,5 +1,6 @@
-// Helpers of the data-file tests: whole files as bytes or as records, a save killed at a moment the
-// test does not choose, and a second process that holds a file as another node would.
+// Helpers of the data-file tests: whole files as bytes or as records, a plan of faults for the file
+// calls, a save killed at a moment the test does not choose, and a second process that holds a file
+// as another node would.
 #pragma once
 
 #include <fcntl.h>
@@ -15,7 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "door.h"
 
 namespace test {
 
@@ -59,6 +63,26 @@ std::vector<Record> read_records(const char* name) {
   }
   return records;
 }
+
+// A plan for the door's file calls, installed for as long as it lives: before each step, rule says
+// which fault the step meets (door::FileFault::None lets it run).
+class FaultPlan : public door::FileFaults {
+ public:
+  using Rule = std::function<door::FileFault(door::FileStep step, const std::string& path)>;
+  explicit FaultPlan(Rule rule) : rule_(std::move(rule)) { door::set_file_faults(this); }
+  ~FaultPlan() override { door::set_file_faults(nullptr); }
+  FaultPlan(const FaultPlan&) = delete;
+  FaultPlan& operator=(const FaultPlan&) = delete;
+  door::FileFault before(door::FileStep step, const char* path) override {
+    ++steps_;
+    return rule_(step, path);
+  }
+  long steps() const { return steps_; }  // steps seen so far
+
+ private:
+  Rule rule_;
+  long steps_ = 0;
+};
 
 // Forks a child that calls save(0), save(1), ... for ever, and kills it with SIGKILL once it has
 // finished save(after): the kill lands somewhere inside a later save.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -224,6 +226,99 @@ TEST(RecordFiles, SortKeepsEveryRecordWhole) {
       EXPECT_EQ(std::string(horse.Name, strnlen(horse.Name, 32)), names[original]);
     }
   });
+}
+
+namespace {
+
+// The record-by-record quicksort exactly as it works on the file (pivot in the middle, both parts
+// sorted by recursion, left first), done on the records in memory: the order it leaves equal names
+// in is the order the file must have after a sort.
+template <typename Record>
+void reference_sort(std::vector<Record>& records, long left, long right, bool ignore_case) {
+  const auto compare = [ignore_case](const char* a, const char* b) {
+    for (std::size_t k = 0; k < sizeof(Record::Name); ++k) {
+      const int ca = ignore_case ? std::tolower(static_cast<unsigned char>(a[k]))
+                                 : static_cast<unsigned char>(a[k]);
+      const int cb = ignore_case ? std::tolower(static_cast<unsigned char>(b[k]))
+                                 : static_cast<unsigned char>(b[k]);
+      if (ca != cb || ca == 0) {
+        return ca - cb;
+      }
+    }
+    return 0;
+  };
+  long i = left;
+  long j = right;
+  char pivot[sizeof(Record::Name)];
+  std::memcpy(pivot, records[static_cast<std::size_t>((left + right) / 2)].Name, sizeof pivot);
+  do {
+    while (compare(records[static_cast<std::size_t>(i)].Name, pivot) < 0 && i < right) {
+      ++i;
+    }
+    while (compare(records[static_cast<std::size_t>(j)].Name, pivot) > 0 && j > left) {
+      --j;
+    }
+    if (i <= j) {
+      std::swap(records[static_cast<std::size_t>(i)], records[static_cast<std::size_t>(j)]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (left < j) {
+    reference_sort(records, left, j, ignore_case);
+  }
+  if (i < right) {
+    reference_sort(records, i, right, ignore_case);
+  }
+}
+
+template <typename Record>
+std::string bytes_of(const std::vector<Record>& records) {
+  return {reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record)};
+}
+
+// A name from a small choice of letters, so that equal names (in either sense of case) are many.
+std::string crowded_name() {
+  std::string name(1 + r250n(3), 'a');
+  for (char& c : name) {
+    c = static_cast<char>((r250n(2) ? 'a' : 'A') + r250n(3));
+  }
+  return name;
+}
+
+}  // namespace
+
+// Files larger than the block cache, with records across block boundaries and many equal names,
+// come out of the sort byte for byte as the record-by-record sort leaves them: sorted in a copy,
+// and sorted in place when there is no room for the copy.
+TEST(RecordFiles, SortLeavesTheBytesOfTheRecordByRecordSort) {
+  test::Harness h;
+  for (const bool has_room : {true, false}) {
+    SCOPED_TRACE(has_room ? "in a copy" : "in place");
+    test::FaultPlan plan([has_room](door::FileStep step, const std::string& path) {
+      const bool is_scratch = path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0;
+      return !has_room && is_scratch && step == door::FileStep::Open ? door::FileFault::NoSpace
+                                                                     : door::FileFault::None;
+    });
+    r250_init(77);
+    std::vector<std::string> names(7000);
+    std::generate(names.begin(), names.end(), crowded_name);
+    h.run([&] {
+      write_players(names);
+      auto players = test::read_records<PlayerData>("player.dat");
+      reference_sort(players, 1, static_cast<long>(players.size()) - 1, false);
+      SortPlayerData();
+      EXPECT_TRUE(file_bytes("player.dat") == bytes_of(players));
+      names.resize(2000);
+      write_horses(names);
+      auto horses = test::read_records<HorseData>("horse.dat");
+      reference_sort(horses, 0, static_cast<long>(horses.size()) - 1, true);
+      SortHorseData();
+      EXPECT_TRUE(file_bytes("horse.dat") == bytes_of(horses));
+    });
+    EXPECT_FALSE(std::filesystem::exists("player.dat.tmp"));
+    EXPECT_FALSE(std::filesystem::exists("horse.dat.tmp"));
+  }
 }
 
 TEST(RecordFiles, FindsTheFirstRecordBeginningWithTheText) {
