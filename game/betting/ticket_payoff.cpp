@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "betting/tickets.h"
+#include "common/file_money.h"
 #include "common/timing.h"
 #include "door.h"
 #include "store/bet_types.h"
@@ -45,7 +46,9 @@ bool marked(const std::uint8_t* marks, std::int32_t slot) {
 }
 
 void save_progress(std::uint32_t settled) {
-  const PayoffProgress progress{DayDat.RacesCompleted, settled, PDat.CashOnHand};
+  const PayoffProgress progress{
+      DayDat.RacesCompleted, settled,
+      file_from_money(PDat.CashOnHand, MoneyField::Cash, payoff_progress_path().c_str())};
   store_record_file(payoff_progress_path().c_str(), &progress, sizeof progress, "PayTickets");
 }
 
@@ -56,7 +59,11 @@ bool load_progress(PayoffProgress& progress) {
     // There but out of reach: starting over would pay the settled tickets again.
     FileError(5, path.c_str(), "PayTickets");
   }
-  return result == LoadResult::Loaded;
+  if (result != LoadResult::Loaded) {
+    return false;
+  }
+  progress.cash = money_from_file(progress.cash, MoneyField::Cash, path.c_str());
+  return true;
 }
 
 void settle_at(std::uint32_t position) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "common/file_money.h"
 #include "common/file_time.h"
 #include "common/money_text.h"
 #include "door.h"
@@ -167,7 +168,8 @@ void UpdateHighScores(double net_worth) {
   hscore entry{};
   std::memcpy(entry.Name, PDat.Name, strnlen(PDat.Name, sizeof entry.Name - 1));
   entry.LastTimePlayed = file_from_calendar(door::calendar_now_s());
-  entry.NetWorth = net_worth;
+  // Checked before it is merged: the list is ordered by comparing net worths.
+  entry.NetWorth = file_from_money(net_worth, MoneyField::NetWorth, "highscor.dat");
   // An existing list that cannot be held (another node kept it past the wait) is left alone:
   // writing a new list would lose it. This update is skipped; the next one records the net worth
   // again.

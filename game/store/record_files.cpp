@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_money.h"
 #include "store/block_cache.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
@@ -259,7 +260,16 @@ bool name_stored(const Instance<Record>& in, HeldFile& file, const char* name,
   return at < max_index;
 }
 
-// ---- player.dat's header and the login's name match.
+// ---- player.dat's money, header and the login's name match.
+
+// Passes the record's cash and debt through check, one side of the money crossing.
+void check_player_money(PlayerData& record, std::uint32_t index,
+                        double (*check)(double, MoneyField, const char*)) {
+  char where[48];
+  std::snprintf(where, sizeof where, "%s record %u", kPlayerFile, index);
+  record.CashOnHand = check(record.CashOnHand, MoneyField::Cash, where);
+  record.TotalDebt = check(record.TotalDebt, MoneyField::Debt, where);
+}
 
 PlayerData header_record() {
   PlayerData header{};
@@ -306,11 +316,14 @@ std::int32_t HowManyPlayers() {
 }
 
 int LoadPlayerRecord(PlayerData* record, std::uint32_t* index) {
-  load_one(kPlayerFile, record, static_cast<long>(*index), "LoadPlayerRecord");
+  if (load_one(kPlayerFile, record, static_cast<long>(*index), "LoadPlayerRecord")) {
+    check_player_money(*record, *index, money_from_file);
+  }
   return 0;
 }
 
 int SavePlayerRecord(PlayerData* record, std::uint32_t* index) {
+  check_player_money(*record, *index, file_from_money);
   store_one(kPlayerFile, *record, static_cast<long>(*index), "SavePlayerRecord");
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_money.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
 
@@ -54,6 +55,7 @@ int read_scores(HeldFile& file, hscore* list, const char* operation, Failure* fa
       return i;
     }
     list[i].Name[sizeof list[i].Name - 1] = '\0';
+    list[i].NetWorth = money_from_file(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
   }
   return count;
 }
@@ -166,6 +168,9 @@ bool update_high_score_file(const std::function<int(hscore* list, int count)>& c
   const int count = read_scores(file, list, operation, &failure);
   if (failure.code == 0) {
     const int kept = change(list, count);
+    for (int i = 0; i < kept; ++i) {
+      list[i].NetWorth = file_from_money(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
+    }
     if (!file.replace(list, sizeof(hscore) * static_cast<std::size_t>(kept))) {
       failure = {3, operation};
     }

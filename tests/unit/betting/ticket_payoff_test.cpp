@@ -1,14 +1,17 @@
 // What each kind of ticket wins against one race's results, winning and losing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "betting/ticket_payoff.h"
 #include "betting/tickets.h"
 #include "betting_fixture.h"
+#include "data_files.h"
 #include "door.h"
 #include "store/record_files.h"
 #include "store/records.h"
@@ -227,6 +230,33 @@ TEST(TicketPayoff, ProgressCashWinsOverThePlayerRecord) {
     });
     EXPECT_NEAR(PDat.CashOnHand, kStartCash + kWins, 1e-3);
   }
+}
+
+// A progress file whose cash was damaged is resumed from 0.00 cash, never from the damaged amount.
+TEST(TicketPayoff, DamagedProgressCashIsReadAsZero) {
+  test::Harness h;
+  h.run([] {
+    prepare_day(1);
+    buy_second_race_tickets();
+  });
+  h.hang_up_at(h.now_ms() + 2 * 30000 + 1000);  // inside the third window
+  h.run([] { PayTickets(); });
+  const std::string progress = payoff_progress_path();
+  std::string bytes = test::file_bytes(progress.c_str());
+  ASSERT_EQ(bytes.size(), 13u);
+  const double damaged = std::numeric_limits<double>::infinity();
+  bytes.replace(5, sizeof damaged, reinterpret_cast<const char*>(&damaged), sizeof damaged);
+  test::write_file(progress.c_str(), bytes);
+  h.new_session();
+  od_control.od_logfile_disable = false;
+  h.run([] {
+    Payoffs = results();
+    PayTickets();
+  });
+  EXPECT_TRUE(std::isfinite(PDat.CashOnHand));
+  EXPECT_LT(PDat.CashOnHand, kWins);
+  const std::string log = test::file_bytes("door.log");
+  EXPECT_NE(log.find(progress + ": CashOnHand inf is damaged"), std::string::npos) << log;
 }
 
 TEST(TicketPayoff, DailyDoubleIsPaidAfterTheSecondRaceOnly) {
