@@ -112,7 +112,7 @@ void set_file_faults(FileFaults* faults) {
 DataFile DataFile::open(const char* path, FileAccess access, FileCreate create, FileFault* fault) {
   DataFile file;
   file.path_ = path;
-  *fault = planned(FileStep::Open, file.path_);
+  *fault = planned(access == FileAccess::Read ? FileStep::Open : FileStep::OpenToWrite, file.path_);
   if (*fault != FileFault::None) {
     return file;
   }
@@ -126,7 +126,7 @@ DataFile DataFile::open(const char* path, FileAccess access, FileCreate create, 
 DataFile DataFile::scratch(const char* path, const char* scratch_name, FileFault* fault) {
   DataFile file;
   file.path_ = scratch_name;
-  *fault = planned(FileStep::Open, file.path_);
+  *fault = planned(FileStep::OpenToWrite, file.path_);
   if (*fault != FileFault::None) {
     return file;
   }

@@ -233,15 +233,16 @@ enum class FileCreate : std::uint8_t { Never, IfMissing, OnlyNew };
 
 // The steps of the file calls, as a FileFaults plan sees them.
 enum class FileStep : std::uint8_t {
-  Open,
+  Open,         // an open for reading only
+  OpenToWrite,  // an open for writing (or reading and writing), a scratch file's creation
   Lock,
   Read,
   Write,
   Truncate,
   Sync,
-  Link,
+  Link,  // an unnamed scratch file gets its scratch name
   Rename,
-  Remove
+  Remove,
 };
 
 // A test's plan for the file calls: before each step, the fault it is to meet (None lets it run as

@@ -2,7 +2,8 @@
 // leader, records 2 to 9 this week's players by net worth, highest first. An update is one locked
 // read-modify-write, and the new list replaces the old one whole, so no other node's update is lost
 // and a killed process leaves the old or the new list. The bulletins highscor.asc and highscor.ans
-// are written from the list with DOS line ends: every "\n" of their formats becomes CR LF.
+// are written from the list with DOS line ends (every "\n" of their formats becomes CR LF), each
+// replaced whole.
 #include "store/high_scores.h"
 
 #include <cctype>
@@ -183,26 +184,20 @@ void GenerateHighScoreText() {
   if (n < 0) {
     return;
   }
-  HeldFile plain_file = HeldFile::open(kPlainFile, "wt");
-  if (!plain_file) {
-    FileError(5, kPlainFile, operation);
-    return;
-  }
-  HeldFile ansi_file = HeldFile::open(kAnsiFile, "wt");
-  if (!ansi_file) {
-    plain_file.close();
-    FileError(5, kAnsiFile, operation);
-    return;
-  }
   std::string plain;
   std::string ansi;
   build_bulletins(list, n, plain, ansi);
-  if (!plain_file.append(plain.data(), plain.size())) {
-    ansi_file.close();
-    FileError(plain_file, 3, operation);
-  } else if (!ansi_file.append(ansi.data(), ansi.size())) {
-    plain_file.close();
-    FileError(ansi_file, 3, operation);
+  // Each bulletin is replaced whole, so that the BBS never shows one cut short by a full disk.
+  for (const auto& [name, text] : {std::pair{kPlainFile, &plain}, std::pair{kAnsiFile, &ansi}}) {
+    HeldFile file = HeldFile::open(name, "ab");
+    if (!file) {
+      FileError(5, name, operation, file.fault());
+      return;
+    }
+    if (!file.replace(text->data(), text->size())) {
+      FileError(file, 3, operation);
+      return;
+    }
   }
 }
 

@@ -99,7 +99,9 @@ std::uint32_t ticket_record_count(const char* path);  // whole records in the fi
 inline constexpr int kMostHighScores = 10;
 // One locked update: the records are read into list (room for kMostHighScores + 1), change
 // rebuilds it from their count and returns the count to keep, and the file (created when missing)
-// is replaced whole by them. Returns false, changing nothing, when the file could not be held.
+// is replaced whole by them. Returns false, changing nothing, when the file could not be held:
+// another node kept it past the wait (nothing is reported), or it cannot be opened for writing
+// (FileError 5).
 bool update_high_score_file(const std::function<int(hscore* list, int count)>& change);
 // Reads the records into list (room for kMostHighScores) and returns their count; names are cut to
 // stay terminated.

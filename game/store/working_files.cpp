@@ -68,7 +68,7 @@ std::uint32_t store_top_three_line(const TopThreeData& line) {
   const char* operation = "SaveTopThreeLine";
   HeldFile file = open_top_three();
   if (!file) {
-    FileError(5, kTopThreeFile, operation);
+    FileError(5, kTopThreeFile, operation, file.fault());
     return 0;
   }
   const long count = file.whole_records<TopThreeData>();
@@ -161,6 +161,11 @@ bool update_high_score_file(const std::function<int(hscore* list, int count)>& c
   const char* operation = "UpdateHighScores";
   HeldFile file = HeldFile::open(kScoreFile, "ab+");
   if (!file) {
+    // Held past the wait by another node: this update is skipped. Anything else (a read-only disk,
+    // say) is reported, so that the sysop learns why the list never changes.
+    if (file.fault() != door::FileFault::Held) {
+      FileError(5, kScoreFile, operation, file.fault());
+    }
     return false;
   }
   hscore list[kMostHighScores + 1] = {};
@@ -202,14 +207,15 @@ LoadResult load_record_file(const char* path, void* record, std::size_t size) {
 
 void store_record_file(const char* path, const void* record, std::size_t size,
                        const char* operation) {
-  switch (replace_whole_file(path, record, size)) {
+  door::FileFault why = door::FileFault::None;
+  switch (replace_whole_file(path, record, size, &why)) {
     case SaveResult::Saved:
       break;
     case SaveResult::OpenFailed:
-      FileError(5, path, operation);
+      FileError(5, path, operation, why);
       break;
     case SaveResult::WriteFailed:
-      FileError(3, path, operation);
+      FileError(3, path, operation, why);
       break;
   }
 }
@@ -225,21 +231,22 @@ bool load_day_file(const char* path, DayData* day) {
 }
 
 void save_day_file(const char* path, const DayData& day) {
-  SaveResult result = replace_whole_file(path, &day, sizeof day);
-  if (result == SaveResult::OpenFailed) {
+  door::FileFault why = door::FileFault::None;
+  SaveResult result = replace_whole_file(path, &day, sizeof day, &why);
+  if (result == SaveResult::OpenFailed && why == door::FileFault::Missing) {
     // The first save of a player's day makes the directory the day files live in.
     std::error_code error;
     std::filesystem::create_directory(std::filesystem::path(path).parent_path(), error);
     if (error) {
-      FileError(1, path, "SaveDayDat");
+      FileError(1, path, "SaveDayDat", why);
       return;
     }
-    result = replace_whole_file(path, &day, sizeof day);
+    result = replace_whole_file(path, &day, sizeof day, &why);
   }
   if (result == SaveResult::OpenFailed) {
-    FileError(1, path, "SaveDayDat");
+    FileError(1, path, "SaveDayDat", why);
   } else if (result == SaveResult::WriteFailed) {
-    FileError(3, path, "SaveDayDat");
+    FileError(3, path, "SaveDayDat", why);
   }
 }
 

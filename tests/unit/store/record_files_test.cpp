@@ -297,8 +297,9 @@ TEST(RecordFiles, SortLeavesTheBytesOfTheRecordByRecordSort) {
     SCOPED_TRACE(has_room ? "in a copy" : "in place");
     test::FaultPlan plan([has_room](door::FileStep step, const std::string& path) {
       const bool is_scratch = path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0;
-      return !has_room && is_scratch && step == door::FileStep::Open ? door::FileFault::NoSpace
-                                                                     : door::FileFault::None;
+      return !has_room && is_scratch && step == door::FileStep::OpenToWrite
+                 ? door::FileFault::NoSpace
+                 : door::FileFault::None;
     });
     r250_init(77);
     std::vector<std::string> names(7000);
