@@ -1,5 +1,6 @@
 # Thin wrapper over CMake. For a newcomer: `make run` plays in local mode, `make test` builds and runs
-# every test. For a sysop: `make install`, `make dist` and `make deb` build the stripped release.
+# every test. `make catalogue` records the regression catalogue of scripted sessions again. For a
+# sysop: `make install`, `make dist` and `make deb` build the stripped release.
 BUILD     ?= build
 RUN_DIR   ?= $(BUILD)/run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,7 +12,8 @@ DESTDIR   ?=
 LAYOUT    ?= fhs
 DIST_DIR  ?= dist
 
-.PHONY: all deps deps-build build run test sanitize fuzz bench clean release install dist deb
+.PHONY: all deps deps-build build run test catalogue format format-check sanitize fuzz bench clean \
+        release install dist deb
 
 all: build
 
@@ -33,8 +35,17 @@ run: deps-build
 	@sh tools/prepare_run_dir.sh $(BUILD) $(RUN_DIR)
 	cd $(RUN_DIR) && ../tt_dos local
 
-test: build
+test: build format-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+catalogue: build
+	$(BUILD)/tests/catalogue_test --record tests/golden/catalogue
+
+format:
+	sh tools/format.sh
+
+format-check:
+	sh tools/format.sh --check
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DTROTT_WERROR=ON -DTROTT_SANITIZE=ON

@@ -15,12 +15,13 @@
 #include <system_error>
 #include <vector>
 
-#include "records.h"
 #include "shared_files.h"
-#include "starter_stable.h"
+#include "store/records.h"
+#include "store/starter_stable.h"
 
 namespace app {
 namespace fs = std::filesystem;
+using game::HorseData;
 
 namespace {
 
@@ -44,9 +45,9 @@ std::optional<std::string> read_whole(const fs::path& path) {
 
 std::string fresh_stable(const std::string& names_text, std::size_t* horses) {
   std::string bytes;
-  const std::vector<std::string> names = horse_names(names_text);
+  const std::vector<std::string> names = game::horse_names(names_text);
   for (const std::string& name : names) {
-    const HorseData horse = starter_horse(name);
+    const HorseData horse = game::starter_horse(name);
     bytes.append(reinterpret_cast<const char*>(&horse), sizeof horse);
   }
   *horses = names.size();

@@ -15,7 +15,7 @@
 #include <exception>
 #include <string>
 
-#include "widgets.h"
+#include "window.h"
 
 namespace door {
 namespace {

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "r250.h"
-#include "records.h"
-#include "starter_stable.h"
+#include "common/r250.h"
+#include "store/records.h"
+#include "store/starter_stable.h"
+
+using namespace game;
 
 namespace {
 

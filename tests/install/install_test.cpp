@@ -1,6 +1,6 @@
 // The door as a sysop gets it: `make install DESTDIR=...` with the prefix then moved elsewhere,
-// `make dist` unpacked, and `make deb` checked by lintian and unpacked. Each time tt_dos setup makes
-// a door directory from the installed files alone and a first caller plays through the whole
+// `make dist` unpacked, and `make deb` checked by lintian and unpacked. Each time tt_dos setup
+// makes a door directory from the installed files alone and a first caller plays through the whole
 // session frame in a pseudo-terminal. The installed programs carry no path back into the source or
 // build trees, so nothing there can stand in for a missing installed file.
 #include <gtest/gtest.h>
@@ -140,7 +140,8 @@ void expect_first_visit_plays(const fs::path& tt_dos, const fs::path& door) {
     pty_test::PtyTerminal game(door, {tt_dos.string(), "local"});
     ASSERT_TRUE(game.wait_for("Enter the user's name:"));
     game.type("Installed Player\r");
-    const std::string home_page = std::string("Trottarine ") + TROTT_VERSION + ", a horse-racing door";
+    const std::string home_page =
+        std::string("Trottarine ") + TROTT_VERSION + ", a horse-racing door";
     ASSERT_TRUE(game.wait_for(home_page));
     EXPECT_EQ(row_with(game, "Trottarine Horse Racing"), 2);
     EXPECT_EQ(row_with(game, home_page), 6);
@@ -205,13 +206,13 @@ TEST(Install, DistTarballIsAReadyDoorDirectory) {
   const fs::path tarball = tmp.path() / "dist" / (name + ".tar.gz");
   ASSERT_TRUE(fs::is_regular_file(tarball));
   fs::create_directories(tmp.path() / "unpacked");
-  const Ran unpacked = run("tar -C " + quoted(tmp.path() / "unpacked") + " -xzf " +
-                           quoted(tarball));
+  const Ran unpacked =
+      run("tar -C " + quoted(tmp.path() / "unpacked") + " -xzf " + quoted(tarball));
   ASSERT_EQ(unpacked.code, 0) << unpacked.output;
   const fs::path top = tmp.path() / "unpacked" / name;
-  for (const char* file : {"tt_dos", "make_bulletin", "door.cfg", "online.hlp",
-                           "install-xtrn.ini", "horse.dat", "horse_names.txt", "doc/tt_dos.6",
-                           "doc/make_bulletin.1", "doc/sysop.md", "doc/README.md"}) {
+  for (const char* file : {"tt_dos", "make_bulletin", "door.cfg", "online.hlp", "install-xtrn.ini",
+                           "horse.dat", "horse_names.txt", "doc/tt_dos.6", "doc/make_bulletin.1",
+                           "doc/sysop.md", "doc/README.md"}) {
     EXPECT_TRUE(fs::is_regular_file(top / file)) << file;
   }
   expect_release_program(top / "tt_dos");
