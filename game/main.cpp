@@ -1,6 +1,7 @@
 // Entry point of tt_dos: seeds the random generator, applies the command line, opens the door
-// session and runs either a game session or the sysop editors, then clears the screen and ends with
-// code 0.
+// session and runs either a game session or the sysop editors, then clears the screen. The whole
+// program runs inside door::run_session, so every way out - the normal end, od_exit from a file
+// error, a lost carrier, the time limit - comes back here with its errorlevel as the exit code.
 #include "command_line.h"
 #include "door.h"
 #include "editor.h"
@@ -10,7 +11,9 @@
 #include "timing.h"
 #include "title_screens.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+void run_program(int argc, char** argv) {
   seed_long = static_cast<long>(door::calendar_now_s());
   seed_int = static_cast<std::int16_t>(seed_long / 2);
   r250_init(seed_int);
@@ -31,5 +34,10 @@ int main(int argc, char** argv) {
   od_set_attrib(0x0F);
   od_disp_emu("\f", TRUE);
   TimedWait(1.0, FALSE);
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return door::run_session([argc, argv] { run_program(argc, argv); }).errorlevel;
 }

@@ -1,6 +1,7 @@
-// The harness builds a door session on a ScriptedTransport and a VirtualClock, installs it as the
-// current session, and turns its exit path into an exception that run() catches. Keys scheduled
-// "when the screen shows" a text are checked at every input poll the session makes.
+// The harness builds a door session on a ScriptedTransport and a VirtualClock and installs it as
+// the current session; run() hands the code under test to door::run_session, the same place main
+// hands the program to, so a test sees every way out exactly as the program takes it. Keys
+// scheduled "when the screen shows" a text are checked at every input poll the session makes.
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ void open_session(std::string_view user_name) {
   state->transport = transport.get();
   state->transport->set_idle_limit_ms(state->idle_limit_ms);
   state->when.clear();
-  state->session = std::make_unique<door::Session>(std::move(transport), state->clock, true);
+  state->session = std::make_unique<door::Session>(std::move(transport), state->clock);
   state->session->set_poll_hook(on_poll);
   state->session->defer_opening();
   door::set_current_session(state->session.get());
@@ -174,13 +175,8 @@ int Harness::run(const std::function<void()>& fn) {
   state->transport->note_activity();
   state->is_spinning = false;
   state->polls_at_same_time = 0;
-  int result = -1;
-  try {
-    fn();
-    session.close();
-  } catch (const door::SessionEnded& ended) {
-    result = ended.errorlevel;
-  }
+  const door::SessionEnd end = door::run_session(fn);
+  const int result = end.body_returned ? -1 : end.errorlevel;
   if (state->transport->has_hit_idle_limit()) {
     ADD_FAILURE() << "the session was still waiting for input after " << state->idle_limit_ms
                   << " virtual ms without a key; screen:\n"

@@ -39,9 +39,9 @@ class Harness {
   // too, so that the other process can finish before the 20-second wait runs out.
   void set_real_sleeps(bool on);
 
-  // --- Running the code under test. od_exit (and carrier loss) unwinds back here: returns the
-  // errorlevel, or -1 when fn returned normally (the session is then closed as main's return
-  // would).
+  // --- Running the code under test, through door::run_session as main runs the program: every way
+  // out (od_exit, carrier loss, time limits) unwinds back here. Returns the errorlevel, or -1 when
+  // fn returned normally (the session is then ended as the program's return ends it).
   int run(const std::function<void()>& fn);
   // Ends the current session (if still open) and opens a fresh one on the same directory and clock,
   // as a caller who logs in again; the screen and the script start empty, od_control is reset.
