@@ -33,6 +33,7 @@ struct State {
   door::ScriptedTransport* transport = nullptr;  // owned by session
   std::unique_ptr<door::Session> session;
   std::vector<PendingWhen> when;
+  std::function<void()> observer;
   std::int64_t idle_limit_ms = 24LL * 3600 * 1000;
   std::int64_t last_poll_ms = -1;
   long polls_at_same_time = 0;
@@ -84,6 +85,9 @@ void on_poll() {
       ++it;
     }
   }
+  if (state->observer) {
+    state->observer();
+  }
 }
 
 void open_session(std::string_view user_name) {
@@ -101,6 +105,7 @@ void open_session(std::string_view user_name) {
   state->transport = transport.get();
   state->transport->set_idle_limit_ms(state->idle_limit_ms);
   state->when.clear();
+  state->observer = nullptr;
   state->session = std::make_unique<door::Session>(std::move(transport), state->clock);
   state->session->set_poll_hook(on_poll);
   state->session->defer_opening();
@@ -157,6 +162,9 @@ void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
 }
 void Harness::hang_up_at(std::int64_t at_ms) {
   state->transport->hang_up_at(at_ms);
+}
+void Harness::watch(std::function<void()> observer) {
+  state->observer = std::move(observer);
 }
 void Harness::set_real_sleeps(bool on) {
   state->clock.set_real_sleeps(on);

@@ -32,6 +32,9 @@ class Harness {
   void type_at(std::int64_t at_ms, std::string_view bytes);  // at a virtual monotonic time
   void type_when(std::string_view screen_text, std::string_view bytes);  // once the screen shows it
   void hang_up_at(std::int64_t at_ms);  // the line drops (carrier loss) at that time
+  // Calls observer at every input poll the session makes (after the scripted keys are checked), so
+  // that a test can see the program's state while a screen is up. Replaces any earlier observer.
+  void watch(std::function<void()> observer);
   // Virtual time after which a session still waiting for input is ended (the test fails loudly
   // instead of hanging). Default: 24 virtual hours.
   void set_idle_limit_ms(std::int64_t limit_ms);
