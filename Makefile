@@ -4,7 +4,7 @@ RUN_DIR   ?= $(BUILD)/run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_DEF  = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test sanitize fuzz bench clean
+.PHONY: all deps build run test sanitize fuzz bench race-catalogue clean
 
 all: build
 
@@ -21,6 +21,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Records the race catalogue anew; only when a change to the results is meant. Review the diff.
+race-catalogue: build
+	$(BUILD)/tests/record_race_catalogue tests/golden/race_catalogue.txt
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DTROTT_WERROR=ON -DTROTT_SANITIZE=ON
