@@ -1,10 +1,11 @@
-# Thin wrapper over CMake: `make run` plays in local mode, `make test` builds and runs every test.
+# Thin wrapper over CMake: `make run` plays in local mode, `make test` builds and runs every test,
+# `make catalogue` records the regression catalogue of scripted sessions again.
 BUILD     ?= build
 RUN_DIR   ?= $(BUILD)/run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_DEF  = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test sanitize fuzz bench race-catalogue clean
+.PHONY: all deps build run test catalogue race-catalogue format format-check sanitize fuzz bench clean
 
 all: build
 
@@ -19,12 +20,21 @@ run: build
 	@sh tools/prepare_run_dir.sh $(BUILD) $(RUN_DIR)
 	cd $(RUN_DIR) && ../tt_dos local
 
-test: build
+test: build format-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+catalogue: build
+	$(BUILD)/tests/catalogue_test --record tests/golden/catalogue
 
 # Records the race catalogue anew; only when a change to the results is meant. Review the diff.
 race-catalogue: build
 	$(BUILD)/tests/record_race_catalogue tests/golden/race_catalogue.txt
+
+format:
+	sh tools/format.sh
+
+format-check:
+	sh tools/format.sh --check
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DTROTT_WERROR=ON -DTROTT_SANITIZE=ON

@@ -17,9 +17,12 @@
 #include <string>
 
 #include "door.h"
-#include "play_loop.h"
-#include "records.h"
-#include "state.h"
+#include "screen/race_screen.h"
+#include "session/play_loop.h"
+#include "store/records.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace {
 

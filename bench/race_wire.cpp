@@ -11,15 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "common/r250.h"
 #include "door.h"
-#include "play_loop.h"
-#include "r250.h"
-#include "race.h"
-#include "records.h"
-#include "state.h"
+#include "race/race.h"
+#include "screen/race_screen.h"
+#include "session/play_loop.h"
+#include "store/records.h"
+#include "store/state.h"
 #include "support/harness.h"
 
+using namespace game;
+
 namespace {
+
+// The race the tests drive, standing for the one the play loop owns for a session.
+Race the_race;
 
 constexpr std::uint8_t kHorses = 12;
 
@@ -60,17 +66,17 @@ void run_race(test::Harness& h, Figures& figures) {
   od_set_attrib(15);
   od_disp_emu("\f", TRUE);
   DrawTheTrack();
-  reset_race_state(kHorses);
+  the_race.reset_race_state(kHorses);
   for (std::uint8_t slot = 0; slot < kHorses; ++slot) {
     ListHorse(slot);
-    DisplayHorse(slot);
+    the_race.DisplayHorse(slot);
   }
-  InitFinishLine(kHorses);
-  InitRaceFactors();
+  the_race.InitFinishLine(kHorses);
+  the_race.InitRaceFactors();
   od_sleep(0);
   while (DayDat.FinishCounter < kHorses) {
     const std::size_t before = h.wire().size();
-    DoesHorseMove(kHorses);
+    the_race.DoesHorseMove(kHorses);
     od_sleep(0);  // flushes the step's last turn
     figures.steps.push_back(h.wire().size() - before);
   }

@@ -17,7 +17,7 @@
 #include <exception>
 #include <string>
 
-#include "widgets.h"
+#include "window.h"
 
 namespace door {
 namespace {

@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "door.h"
-#include "high_scores.h"
 #include "session.h"
+#include "store/high_scores.h"
+
+using namespace game;
 
 namespace {
 

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "r250.h"
-#include "records.h"
+#include "common/r250.h"
+#include "store/records.h"
+
+using namespace game;
 
 namespace {
 

@@ -13,18 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "crowd.h"
-#include "day.h"
+#include "common/r250.h"
+#include "crowd/crowd.h"
 #include "door.h"
-#include "play_loop.h"
-#include "player_file.h"
-#include "r250.h"
-#include "records.h"
-#include "state.h"
+#include "screen/race_screen.h"
+#include "session/play_loop.h"
+#include "store/day.h"
+#include "store/player_file.h"
+#include "store/records.h"
+#include "store/state.h"
 #include "support/harness.h"
 
 namespace test {
 namespace {
+
+using namespace game;
 
 struct CatalogueDay {
   int seed;
@@ -140,11 +143,12 @@ void DayRecorder::write_results() {
   out += printed("race %d: %s, %s, %d horses, off at %s\n", race + 1,
                  sz_RaceLength[lineup.RaceLength & 7], sz_TrackCondition[lineup.TrackCondition & 3],
                  HorsesThisRace, local_time(DayDat.RaceTime).c_str());
-  out += printed("  crowd %u of %u bets; pools: win %u, place %u, show %u, quinella %u, exacta %u, "
-                 "trifecta %u, daily double %u\n",
-                 DayDat.SpectatorBetsMade, DayDat.SpectatorBetsToMake, DayDat.TotalBets_Win, DayDat.TotalBets_Place,
-                 DayDat.TotalBets_Show, DayDat.TotalBets_Quinella, DayDat.TotalBets_Exacta,
-                 DayDat.TotalBets_Trifecta, DayDat.TotalBets_DailyDouble);
+  out += printed(
+      "  crowd %u of %u bets; pools: win %u, place %u, show %u, quinella %u, exacta %u, "
+      "trifecta %u, daily double %u\n",
+      DayDat.SpectatorBetsMade, DayDat.SpectatorBetsToMake, DayDat.TotalBets_Win,
+      DayDat.TotalBets_Place, DayDat.TotalBets_Show, DayDat.TotalBets_Quinella,
+      DayDat.TotalBets_Exacta, DayDat.TotalBets_Trifecta, DayDat.TotalBets_DailyDouble);
   for (int place = 1; place <= HorsesThisRace; ++place) {
     for (int slot = 0; slot < HorsesThisRace; ++slot) {
       if (DayDat.FinishOrder[slot] == place) {
@@ -156,9 +160,8 @@ void DayRecorder::write_results() {
   }
   const BetPayoffs& p = Payoffs;
   out += printed("  win #%d %.2f; place #%d %.2f, #%d %.2f; show #%d %.2f, #%d %.2f, #%d %.2f\n",
-                 p.First + 1, p.First_Win, p.First + 1, p.First_Place, p.Second + 1,
-                 p.Second_Place, p.First + 1, p.First_Show, p.Second + 1, p.Second_Show,
-                 p.Third + 1, p.Third_Show);
+                 p.First + 1, p.First_Win, p.First + 1, p.First_Place, p.Second + 1, p.Second_Place,
+                 p.First + 1, p.First_Show, p.Second + 1, p.Second_Show, p.Third + 1, p.Third_Show);
   if (BetTypeFactor[race][3] != 0) {
     out += printed("  quinella %.2f\n", p.Quinella);
   }
@@ -197,8 +200,8 @@ std::string play_day(const CatalogueDay& day, int number) {
                              day.seed, local_time(day.login_s).c_str(), day.horses);
   text += recorder.text();
   if (code != -1 || DayDat.RacesCompleted != 3) {
-    text += printed("the day ended early: errorlevel %d after %d races\n", code,
-                    DayDat.RacesCompleted);
+    text +=
+        printed("the day ended early: errorlevel %d after %d races\n", code, DayDat.RacesCompleted);
   }
   return text;
 }
@@ -218,7 +221,8 @@ std::string record_race_catalogue() {
   std::string text =
       "# The race catalogue: seeded racing days played with nobody at the keys. Written by\n"
       "# record_race_catalogue (make race-catalogue); never edit it by hand. A finish \"at\" is\n"
-      "# the virtual seconds from the off (the two-second pause at the gate included) to the first\n"
+      "# the virtual seconds from the off (the two-second pause at the gate included) to the "
+      "first\n"
       "# moment the caller's screen can show it; margins are the race's FinishLengths.\n";
   int number = 1;
   for (const CatalogueDay& day : kDays) {

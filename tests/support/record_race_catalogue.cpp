@@ -1,5 +1,5 @@
-// record_race_catalogue: plays the race catalogue's seeded days and writes their summary, for when a
-// change to the race, the crowd or the prices is meant to change the results. Usage:
+// record_race_catalogue: plays the race catalogue's seeded days and writes their summary, for when
+// a change to the race, the crowd or the prices is meant to change the results. Usage:
 // record_race_catalogue [file] - without a file the summary goes to standard output. Exit code 0
 // when written, 1 when the file cannot be written.
 #include <cstdio>
@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   }
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if ((out != stdout && std::fclose(out) != 0) || !written) {
-    std::fprintf(stderr, "record_race_catalogue: cannot write %s\n", argc == 2 ? argv[1] : "the summary");
+    std::fprintf(stderr, "record_race_catalogue: cannot write %s\n",
+                 argc == 2 ? argv[1] : "the summary");
     return 1;
   }
   return 0;
