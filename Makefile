@@ -12,8 +12,8 @@ DESTDIR   ?=
 LAYOUT    ?= fhs
 DIST_DIR  ?= dist
 
-.PHONY: all deps deps-build build run test catalogue format format-check sanitize fuzz bench clean \
-        release install dist deb
+.PHONY: all deps deps-build build run test catalogue race-catalogue format format-check sanitize fuzz \
+        bench clean release install dist deb
 
 all: build
 
@@ -40,6 +40,10 @@ test: build format-check
 
 catalogue: build
 	$(BUILD)/tests/catalogue_test --record tests/golden/catalogue
+
+# Records the race catalogue anew; only when a change to the results is meant. Review the diff.
+race-catalogue: build
+	$(BUILD)/tests/record_race_catalogue tests/golden/race_catalogue.txt
 
 format:
 	sh tools/format.sh

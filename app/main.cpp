@@ -1,7 +1,9 @@
-// Entry point of tt_dos: seeds the random generator, then either runs one of the sysop's commands
-// (--help, --version, setup DIR), which never open a door session, or applies the door's command
-// line, opens the door session and runs a game session or the sysop editors, then clears the screen
-// and ends with code 0.
+// Entry point of tt_dos: either runs one of the sysop's commands (--help, --version, setup DIR),
+// which never open a door session, or seeds the random generator, applies the door's command line,
+// opens the door session and runs a game session or the sysop editors, then clears the screen. The
+// door program runs inside door::run_session, so every way out - the normal end, od_exit from a
+// file error, a lost carrier, the time limit - comes back here with its errorlevel as the exit
+// code.
 #include <cstdio>
 
 #include "common/r250.h"
@@ -24,6 +26,12 @@ namespace {
 // Exit code of a sysop's command typed with missing or extra words.
 constexpr int kExitBadUsage = 2;
 
+void seed_from_clock() {
+  seed_long = static_cast<long>(door::calendar_now_s());
+  seed_int = static_cast<std::int16_t>(seed_long / 2);
+  r250_init(seed_int);
+}
+
 int run_setup_command(const char* dir) {
   const std::filesystem::path program_dir = app::program_dir();
   const auto shared_dir = app::find_shared_dir(program_dir);
@@ -36,6 +44,7 @@ int run_setup_command(const char* dir) {
     }
     return 1;
   }
+  seed_from_clock();  // the new stable's factors
   return app::run_setup(dir, {*shared_dir, program_dir}, stdout, stderr);
 }
 
@@ -60,15 +69,8 @@ int run_sysop_command(int argc, char** argv) {
   return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  seed_long = static_cast<long>(door::calendar_now_s());
-  seed_int = static_cast<std::int16_t>(seed_long / 2);
-  r250_init(seed_int);
-  if (const int code = run_sysop_command(argc, argv); code >= 0) {
-    return code;
-  }
+void run_program(int argc, char** argv) {
+  seed_from_clock();
   RunEditor = ProcessCmdLine(argc, argv);
   od_control.od_config_file = od_read_config_file;
   od_set_statusline(8);
@@ -86,5 +88,13 @@ int main(int argc, char** argv) {
   od_set_attrib(0x0F);
   od_disp_emu("\f", TRUE);
   TimedWait(1.0, FALSE);
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int code = run_sysop_command(argc, argv); code >= 0) {
+    return code;
+  }
+  return door::run_session([argc, argv] { run_program(argc, argv); }).errorlevel;
 }
