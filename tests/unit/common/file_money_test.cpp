@@ -102,6 +102,8 @@ TEST(FileMoney, DamagedNetWorthsInTheHighScoresAreReadAsZero) {
   };
   test::write_records<hscore>("highscor.dat", {entry("Inf Top", kInf), hscore{},
                                                entry("Nan Guy", kNaN), entry("Low Guy", -1e308)});
+  PDat = PlayerData{};
+  std::snprintf(PDat.Name, sizeof PDat.Name, "Test Player");
   EXPECT_EQ(h.run([] {
     UpdateHighScores(50.0);
     GenerateHighScoreText();
