@@ -108,6 +108,28 @@ inline void kill_while_saving(int after, const std::function<void(int)>& save) {
   close(progress[1]);
 }
 
+// Runs op in a child process that is killed with SIGKILL just before its k-th call to the file
+// system (counted from 1). False when op finished before it made that many calls.
+inline bool killed_at_step(long k, const std::function<void()>& op) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child == 0) {
+    long calls = 0;
+    FaultPlan plan([k, &calls](door::FileStep, const std::string&) {
+      if (++calls == k) {
+        kill(getpid(), SIGKILL);
+      }
+      return door::FileFault::None;
+    });
+    op();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // What the holder process does once it holds the file and the waiter has started opening it.
 enum class Release { Never, WhenOpened, ReplaceWhenOpened };
 

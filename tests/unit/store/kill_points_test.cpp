@@ -1,0 +1,172 @@
+// A process killed at any point of the horse editor's pack of horse.dat, or of a high-score save:
+// each operation is run in a child that is killed just before its first, second, third, ... call
+// to the file system, until one run gets to the end. After each kill the next node opens the file
+// as it would, and then the file holds either every byte it held before or every byte of the
+// finished operation (no record lost, doubled or torn), and no scratch file is left beside it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data_files.h"
+#include "horse_records.h"
+#include "store/high_scores.h"
+#include "store/record_files.h"
+#include "store/state.h"
+#include "support/harness.h"
+
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kUntilTheEnd = std::numeric_limits<long>::max();
+
+std::set<std::string> files_here() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Kills op at every file-system call in turn. next_access is what the next node does with the file;
+// afterwards the file must hold old or the bytes a finished op leaves, and the directory only what
+// it held before. Returns the number of kill points tried.
+long kill_everywhere(test::Harness& h, const char* file, const std::string& old,
+                     const std::function<void()>& op, const std::function<void()>& next_access) {
+  test::write_file(file, old);
+  const std::set<std::string> names = files_here();
+  EXPECT_FALSE(test::killed_at_step(kUntilTheEnd, [&] { h.run(op); }));
+  const std::string finished = test::file_bytes(file);
+  long points = 0;
+  for (long k = 1; test::write_file(file, old), test::killed_at_step(k, [&] { h.run(op); }); ++k) {
+    ++points;
+    h.run(next_access);
+    const std::string now = test::file_bytes(file);
+    EXPECT_TRUE(now == old || now == finished) << file << " torn by a kill at call " << k;
+    EXPECT_EQ(files_here(), names) << "left behind by a kill at call " << k;
+  }
+  EXPECT_EQ(test::file_bytes(file), finished) << "the run past the last call finished";
+  return points;
+}
+
+HorseData horse(const std::string& name, int k) {
+  HorseData record{};
+  std::snprintf(record.Name, sizeof record.Name, "%s", name.c_str());
+  record.Factor_Speed = k;  // tells records of equal names apart
+  return record;
+}
+
+std::string horse_file(const std::vector<std::string>& names) {
+  std::string bytes;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const HorseData record = horse(names[k], static_cast<int>(k));
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+  }
+  return bytes;
+}
+
+hscore score(const char* name, double worth, std::int64_t when) {
+  hscore record{};
+  std::snprintf(record.Name, sizeof record.Name, "%s", name);
+  record.LastTimePlayed = static_cast<std::int32_t>(when);
+  record.NetWorth = worth;
+  return record;
+}
+
+std::string score_file(const std::vector<hscore>& list) {
+  return {reinterpret_cast<const char*>(list.data()), list.size() * sizeof(hscore)};
+}
+
+}  // namespace
+
+TEST(KillPoints, PackingHorseDatNeverLosesOrDoublesAHorse) {
+  test::Harness h;
+  // A small stable with deleted records here and there, a large one (past the block cache) with
+  // one record in eight deleted, and one of deleted records and equal (empty) names only.
+  std::vector<std::vector<std::string>> stables(3);
+  for (int k = 0; k < 40; ++k) {
+    stables[0].push_back(k % 7 == 3 ? "*DELETED*" : "Horse " + std::to_string(40 - k));
+  }
+  for (int k = 0; k < 2400; ++k) {
+    stables[1].push_back(k % 8 == 5 ? "*deleted*" : "Runner " + std::to_string((k * 7919) % 2400));
+  }
+  stables[2] = {"", "*DELETED*", "", "*DELETED*", "*DELETED*", "", "*DELETED*", "*DELETED*", ""};
+  long points = 0;
+  for (const auto& stable : stables) {
+    const auto count = static_cast<std::int32_t>(stable.size());
+    points += kill_everywhere(
+        h, "horse.dat", horse_file(stable),
+        [count] {
+          HorseData buffer{};
+          std::int32_t max_index = count;
+          editor::PackHorseData(&buffer, &max_index);
+        },
+        [] { HowManyHorses(); });
+  }
+  EXPECT_GE(points, 100);
+  RecordProperty("kill_points", static_cast<int>(points));
+}
+
+TEST(KillPoints, HighScoreSaveNeverLosesOrDoublesAScore) {
+  test::Harness h;
+  const std::int64_t now = h.calendar_time();
+  const std::int64_t last_week = now - 8 * 86400;
+  const hscore none{};
+  std::vector<hscore> ten = {score("Top", 9000.0, now), none};
+  for (int k = 0; k < 8; ++k) {
+    ten.push_back(score(("Weekly " + std::to_string(k)).c_str(), 800.0 - k * 50, now));
+  }
+  std::vector<hscore> eleven = ten;
+  eleven.push_back(score("Past The List", 1.0, now));
+  std::string cut = score_file({score("Top", 9000.0, now), none, score("Test Player", 5.0, now)});
+  cut += "partial";
+  // Each list with the player's update that changes it: the first ever, a raise, a newcomer, a
+  // drop, a newcomer too low for a full list and one who enters it, a new week, a new highest, a
+  // name in another case, a damaged amount, more than ten records, and a partial record.
+  struct State {
+    std::string list;
+    double worth;
+    const char* player;
+  };
+  const State states[] = {
+      {"", 100.0, "Test Player"},  // an empty list, as the first save finds it
+      {score_file({score("Top", 900.0, now), none, score("Test Player", 50.0, now)}), 300.0,
+       "Test Player"},
+      {score_file({score("Top", 900.0, now), none, score("Other", 50.0, now)}), 60.0,
+       "Test Player"},
+      {score_file(ten), 100.0, "Weekly 2"},
+      {score_file(ten), 10.0, "Test Player"},
+      {score_file(ten), 780.0, "Test Player"},
+      {score_file({score("Top", 900.0, last_week), none, score("Old", 50.0, last_week)}), 70.0,
+       "Test Player"},
+      {score_file({score("Top", 900.0, now), none, score("Test Player", 50.0, now)}), 9999.0,
+       "Test Player"},
+      {score_file({score("Top", 900.0, now), none, score("TEST PLAYER", 50.0, now)}), 75.0,
+       "Test Player"},
+      {score_file({score("Top", std::numeric_limits<double>::quiet_NaN(), now), none}), 20.0,
+       "Test Player"},
+      {score_file(eleven), 555.0, "Test Player"},
+      {cut, 42.0, "Test Player"},
+  };
+  long points = 0;
+  for (const State& state : states) {
+    std::snprintf(PDat.Name, sizeof PDat.Name, "%s", state.player);
+    const double worth = state.worth;
+    points += kill_everywhere(
+        h, "highscor.dat", state.list, [worth] { UpdateHighScores(worth); },
+        [] {
+          hscore list[kMostHighScores];
+          read_high_score_file(list, "check");
+        });
+  }
+  EXPECT_GE(points, 100);
+  RecordProperty("kill_points", static_cast<int>(points));
+}
