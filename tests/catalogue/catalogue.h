@@ -43,7 +43,12 @@ struct Scenario {
   std::vector<Session> sessions;
 };
 
-const std::vector<Scenario>& scenarios();
+const std::vector<Scenario>& scenarios();  // the recorded ones
+// Not recorded, but run at any date: a player's racing day from start_s (a first login, a win bet
+// and a daily double, the races, the payoff, the racing form, the bulletin), his next day, a new
+// week on sunday_s, and the horse and player editors after it. Its steps do not depend on the
+// random draws.
+Scenario racing_week(std::int64_t start_s, std::int64_t sunday_s);
 void PrintTo(const Scenario& scenario, std::ostream* out);  // GoogleTest names a scenario by it
 
 // Regular files below a directory, by path relative to it ("temp/1.dat"), with their bytes.

@@ -288,6 +288,51 @@ Scenario editors() {
 
 }  // namespace
 
+Scenario racing_week(std::int64_t start_s, std::int64_t sunday_s) {
+  Scenario scenario{"racing_week", "a racing day, the next day, a new week and the editors", {}};
+  Session first = game(start_s, "Far Rider");
+  first_login(first);
+  to_window(first, true);
+  bet(first, "5", "w", "", {"01"});
+  bet(first, "2", "d", "s", {"01", "01"});
+  leave_and_hurry(first);
+  results_and_pay(first, 1, 1);
+  first.on("MAIN MENU", "v")
+      .on("Type the race number", " ")
+      .on("View Horses of which race", "1\r")
+      .on("Type a horse's number", " ")
+      .on("View History of which", "01\r")
+      .on("Q) Quit            H) Help", "q")
+      .on("View History of which", "\r")
+      .on("View Horses of which race", "\r");
+  first.on("MAIN MENU", "ffffff");
+  results_and_pay(first, 2, 1);
+  quit(first);
+  scenario.sessions.push_back(first);
+
+  Session evening = game(start_s + 10 * 3600, "Far Rider");  // the third race, later that day
+  evening.on("Trottarine Horse Racing", " ").on("MAIN MENU", "ffffff").on("RACE 3 ", " ");
+  closing(evening);
+  scenario.sessions.push_back(evening);
+
+  Session next_day = game(start_s + 86400, "Far Rider");
+  next_day.on("Trottarine Horse Racing", " ");
+  quit(next_day);
+  scenario.sessions.push_back(next_day);
+
+  Session new_week = game(sunday_s, "Far Rider");
+  new_week.on("Trottarine Horse Racing", " ").on("A new week has begun", " ");
+  quit(new_week);
+  scenario.sessions.push_back(new_week);
+
+  Session sysop = editor(sunday_s + 3600);
+  sysop.on("Trottarine System Editor", "h").on("[A]dd", "?").on("[A]dd", "q");
+  sysop.on("Trottarine System Editor", "p").on("[1/1]", "q");
+  sysop.on("Trottarine System Editor", "x");
+  scenario.sessions.push_back(sysop);
+  return scenario;
+}
+
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> all = {all_bets(), double_and_days(), hang_up_resume(),
                                             editors()};
