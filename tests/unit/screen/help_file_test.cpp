@@ -153,3 +153,38 @@ TEST(HelpFile, FirstVisitTopicsFitOnePage) {
     EXPECT_NE(h.wire().find(last_line), std::string::npos) << name << ": " << last_line;
   }
 }
+
+// A page after the first that began with a blank row would look like the end of the topic: the
+// blank lines between paragraphs must not fall at the top of a page.
+TEST(HelpFile, NoLaterPageStartsWithABlankRow) {
+  for (const Topic& topic : kTopics) {
+    test::Harness h;
+    std::filesystem::copy_file(kShippedHelp, "online.hlp");
+    h.set_idle_limit_ms(60000);
+    const int width = topic.right - topic.left - 1;
+    const std::string blank(static_cast<std::size_t>(width), ' ');
+    // The window's first text row at every poll while the window is open: it changes once per
+    // page, and is blank only before the first page is drawn.
+    std::vector<std::string> first_rows{blank};
+    h.watch([&] {
+      if (!h.screen_shows("[Press Any Key!]")) {
+        return;
+      }
+      const std::string row = h.text_at(topic.top + 1, topic.left + 1, width);
+      if (row != first_rows.back()) {
+        first_rows.push_back(row);
+      }
+    });
+    for (int page = 0; page < 8; ++page) {
+      h.type_in_turn("[Press Any Key!]", " ");
+    }
+    h.run([&] {
+      game::Help(topic.name, 0, static_cast<std::int16_t>(topic.left),
+                 static_cast<std::int16_t>(topic.top), static_cast<std::int16_t>(topic.right),
+                 static_cast<std::int16_t>(topic.bottom));
+    });
+    for (std::size_t page = 2; page < first_rows.size(); ++page) {
+      EXPECT_NE(first_rows[page], blank) << topic.name << ", page " << page;
+    }
+  }
+}
