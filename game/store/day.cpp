@@ -143,8 +143,10 @@ void CreateDayData() {
 void GetTodaysLineup() {
   const std::int32_t count = HowManyHorses();
   if (count < kHorsesNeeded) {
-    od_printf("\nYou need at least %d horses in the Horse File to begin racing.\n", kHorsesNeeded);
-    od_printf("Please notify the System Operator.  Press any key to exit\n");
+    // Each line starts at column 1: a bare line feed only moves the cursor down.
+    od_printf("\r\nYou need at least %d horses in the Horse File to begin racing.\r\n",
+              kHorsesNeeded);
+    od_printf("Please notify the System Operator.  Press any key to exit\r\n");
     od_get_key(TRUE);
     od_exit(1, FALSE);
     return;

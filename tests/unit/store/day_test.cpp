@@ -278,10 +278,14 @@ TEST(Day, TooFewHorsesEndsWithCodeOneAndKeepsTheLastPlayedTime) {
   h.type_when("Please notify the System Operator.", "x");
   reset_day_state();
   EXPECT_EQ(h.run([] { check_week_and_day(); }), 1);
-  // The lines end with a bare line feed, so the second starts where the first ended and both wrap.
-  EXPECT_TRUE(h.screen_shows("You need at least 36 horses in th")) << h.screen_dump();
-  EXPECT_TRUE(h.screen_shows("e Horse File to begin racing.")) << h.screen_dump();
-  EXPECT_TRUE(h.screen_shows("Please notify the System Operator.  Press any key t"))
+  // Each line starts at column 1, one under the other.
+  int row = 1;
+  while (row < 25 && h.row_text(row).find("You need") == std::string::npos) {
+    ++row;
+  }
+  EXPECT_EQ(h.row_text(row), "You need at least 36 horses in the Horse File to begin racing.")
+      << h.screen_dump();
+  EXPECT_EQ(h.row_text(row + 1), "Please notify the System Operator.  Press any key to exit")
       << h.screen_dump();
   EXPECT_EQ(PDat.LastTimePlayed, before);
   EXPECT_FALSE(day_is_established());
