@@ -157,9 +157,7 @@ void BettingFunctions() {
         BettingWindow();
         break;
       case 'R':
-        for (std::uint32_t n = 0; GetTicket(n) == 1; ++n) {
-          DisplayTicket(ViewTicketPause);
-        }
+        ReviewTickets();
         break;
       case 'F':
         ChangeClockSpeed(1);

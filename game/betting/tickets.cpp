@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "door.h"
 #include "screen/clock_input.h"
@@ -331,6 +333,25 @@ char GetTicket(std::uint32_t offset) {
     no_bets_notice();
   }
   return found > 0 ? 1 : 0;
+}
+
+void ReviewTickets() {
+  std::vector<std::string> files{TicketPath};
+  if (DayDat.RacesCompleted == kSecondLegRace) {
+    files.push_back(daily_double_path());  // paid after this race, so still the player's bets
+  }
+  bool has_file = false;
+  for (const std::string& path : files) {
+    std::uint32_t n = 0;
+    int found = read_ticket_record(path.c_str(), n, Ticket);  // -1: there is no such file
+    has_file = has_file || found >= 0;
+    for (; found == 1; found = read_ticket_record(path.c_str(), ++n, Ticket)) {
+      DisplayTicket(ViewTicketPause);
+    }
+  }
+  if (!has_file) {
+    no_bets_notice();
+  }
 }
 
 void OutOfMoney() {

@@ -18,7 +18,10 @@ char ViewTicketPause();   // 1 after a key
 void UpdatePlayerBets();  // adds Ticket to the day's pools
 int SaveTicket();         // appends Ticket to the ticket file; 0
 char GetTicket(std::uint32_t offset);  // 1 with the record in Ticket; 0 when there is none
-void OutOfMoney();                     // the no-cash window
+// The betting menu's review: each ticket bought for this race, oldest first, a key each; in the
+// day's second race then the daily doubles carried from the first. Says so when there are none.
+void ReviewTickets();
+void OutOfMoney();  // the no-cash window
 // At a race's set-up: removes the ticket file of the previous race; daily-double tickets bought in
 // the first race survive into the second.
 void RemoveTicketFile();

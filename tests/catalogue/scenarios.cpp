@@ -111,8 +111,9 @@ Scenario all_bets() {
   bet(s, "3", "e", "b", {"01", "07"});
   bet(s, "2", "e", "w", {"07", "01,02"});
   bet(s, "5", "w", "", {"06"});
+  // The review shows the race's four tickets, then the two daily doubles carried from the first.
   s.on("Leave the Amount blank", "\r").on("Go to the Betting Window", "r");
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 6; ++k) {
     s.on("[Press Any Key!]", " ");
   }
   s.on("Go to the Betting Window", "q").on("MAIN MENU", "ffffff");

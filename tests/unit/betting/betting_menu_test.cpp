@@ -199,6 +199,38 @@ TEST(BettingMenu, ReviewShowsTicketsOldestFirst) {
   EXPECT_GT(DayDat.ToPostTime, 0);
 }
 
+// In the second race the review goes on to the daily doubles carried from the first, which are
+// still to be paid; they alone are no reason to say there are no bets.
+TEST(BettingMenu, ReviewInTheSecondRaceShowsTheCarriedDailyDoubles) {
+  for (const bool has_race_ticket : {true, false}) {
+    test::Harness h;
+    open_betting(1, 200, 100.0);
+    h.run([has_race_ticket] {
+      const auto save = [](std::uint8_t type, std::uint32_t base, const std::string& path) {
+        Ticket = Bet{};
+        Ticket.Type = type;
+        Ticket.BaseAmount = base;
+        Ticket.TotalCost = base;
+        append_ticket(path.c_str(), Ticket);
+      };
+      if (has_race_ticket) {
+        save(0, 21, TicketPath);
+      }
+      save(8, 22, daily_double_path());
+      save(8, 23, daily_double_path());
+    });
+    h.type("R");
+    if (has_race_ticket) {
+      h.type_when("$21 ", " ");
+    }
+    h.type_when("$22 ", " ");
+    h.type_when("$23 ", " Q");
+    h.run([] { BettingFunctions(); });
+    EXPECT_GT(DayDat.ToPostTime, 0) << "a ticket was never shown, so its key never came";
+    EXPECT_EQ(occurrences(h.wire(), "You don't have any bets to"), 0u);
+  }
+}
+
 TEST(BettingMenu, ReviewWithoutTicketsSaysSoOnce) {
   test::Harness h;
   open_betting(0, 200, 100.0);
