@@ -1,7 +1,10 @@
-# Fails when code in game/ or editor/ reaches past door.h for I/O, time or terminals: the includes
-# and calls below belong to the door kit alone. Comments are ignored. Run with -DROOT=<source dir>.
+# Fails when code in game/ or editor/ reaches past door.h for I/O, time, files or terminals: the
+# includes and calls below belong to the door kit alone. Comments are ignored. Run with -DROOT=<source dir>.
 file(GLOB_RECURSE sources ${ROOT}/game/*.cpp ${ROOT}/game/*.h ${ROOT}/editor/*.cpp ${ROOT}/editor/*.h)
-set(forbidden_includes "termios\\.h" "unistd\\.h" "sys/socket\\.h" "ctime" "time\\.h" "thread" "chrono")
+# Files are the door's too (door.h's DataFile): no descriptors, locks or file-system calls of one's
+# own.
+set(forbidden_includes "termios\\.h" "unistd\\.h" "sys/socket\\.h" "ctime" "time\\.h" "thread" "chrono"
+    "fcntl\\.h" "sys/file\\.h" "sys/stat\\.h")
 # A call: the name not preceded by an identifier character, '.', '>' or ':' (od_sleep, x.time(), a::time
 # are fine), then optional blanks and '('.
 set(forbidden_calls "time" "sleep" "usleep" "nanosleep" "localtime" "localtime_r" "gmtime" "mktime"
