@@ -1,15 +1,21 @@
 // File work of the horse editor. Each operation holds its file only while it runs, through the
-// program's current-file pair fp/hFile (horse.new, held beside horse.dat while packing, has its
-// own). Files are closed before FileError is called, so that nothing stays locked when the session
-// ends. Packing writes the whole new file before it replaces horse.dat in one rename, so a crash or
-// a failed step at any moment leaves a complete horse.dat, old or new.
+// program's current-file pair fp/hFile (horse.new, held beside horse.dat while it is rewritten, has
+// its own). Files are closed before FileError is called, so that nothing stays locked when the
+// session ends. Sorting and packing write the whole new file before it replaces horse.dat in one
+// rename, so a crash or a failed step at any moment leaves a complete horse.dat, old or new; the
+// new order is worked out from the names alone, so only they are held in memory.
 #include "horse_records.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/r250.h"
 #include "editor_screen.h"
+#include "store/day_mend.h"
+#include "store/file_bytes.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -23,6 +29,7 @@ namespace {
 constexpr char kHorseFile[] = "horse.dat";
 constexpr char kPackFile[] = "horse.new";
 constexpr char kTopThreeFile[] = "topthree.dat";
+constexpr char kDayDir[] = "temp";
 
 // Lowers Used of one top-three line by one. A line that cannot be opened, found or read is left
 // alone (the history entry that named it goes anyway); a count already at 0 is not wrapped round.
@@ -74,36 +81,116 @@ int count_deleted_horses(std::int32_t max_index) {
   return deleted;
 }
 
+// The new order of horse.dat: old record numbers in name order (case ignored, equal names in file
+// order), the deleted ones left out when packing.
+std::vector<std::int32_t> new_order(std::FILE* held, bool drop_deleted, std::int32_t* read) {
+  struct Entry {
+    std::int32_t record;
+    char name[sizeof(HorseData::Name)];
+  };
+  std::vector<Entry> entries;
+  HorseData horse;
+  for (*read = 0; std::fread(&horse, sizeof horse, 1, held) == 1; ++*read) {
+    if (drop_deleted && is_deleted_name(horse.Name)) {
+      continue;
+    }
+    Entry entry{*read, {}};
+    std::memcpy(entry.name, horse.Name, sizeof entry.name);
+    entries.push_back(entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return compare_horse_names(a.name, b.name) < 0;
+  });
+  std::vector<std::int32_t> order;
+  order.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    order.push_back(entry.record);
+  }
+  return order;
+}
+
 // What went wrong while horse.new was written: the FileError code and the file, code 0 for nothing.
 struct PackFailure {
   int code = 0;
   const char* file = nullptr;
 };
 
-// Copies every record of horse.dat that is not deleted into the open out file and counts them in
-// *kept. Records past max_index (a horse added by another editor meanwhile) are copied too rather
-// than lost. Reports nothing itself, so that the caller can remove horse.new first.
-PackFailure copy_kept_horses(HorseData* record, std::FILE* out, std::int32_t max_index,
-                             std::int32_t* kept) {
-  std::int32_t read = 0;
-  *kept = 0;
-  while (std::fread(record, sizeof *record, 1, fp) == 1) {
-    ++read;
-    if (is_deleted_name(record->Name)) {
-      continue;
+// Writes the records of the held horse.dat to out in the order given.
+PackFailure write_in_order(std::FILE* held, std::FILE* out, const std::vector<std::int32_t>& order,
+                           HorseData* buffer) {
+  for (const std::int32_t record : order) {
+    if (std::fseek(held, static_cast<long>(record) * static_cast<long>(sizeof *buffer), SEEK_SET) !=
+            0 ||
+        std::fread(buffer, sizeof *buffer, 1, held) != 1) {
+      return {4, kHorseFile};
     }
-    if (std::fwrite(record, sizeof *record, 1, out) != 1) {
+    if (std::fwrite(buffer, sizeof *buffer, 1, out) != 1) {
       return {3, kPackFile};
     }
-    ++*kept;
-  }
-  if (read < max_index) {
-    return {4, kHorseFile};
   }
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     return {3, kPackFile};
   }
   return {};
+}
+
+// Where each old record number went: -1 for a record left out. Old numbers past the file stay as
+// they were (already damaged; the day's check redraws them).
+std::vector<std::int32_t> new_numbers(const std::vector<std::int32_t>& order, std::int32_t read) {
+  std::vector<std::int32_t> moved(static_cast<std::size_t>(read), -1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    moved[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  }
+  return moved;
+}
+
+// A lineup carried over to the new numbers. A horse left out gets the number just past the new
+// file, so that the day's check finds it gone and redraws the race (voiding its open tickets).
+void renumber_lineup(Lineup& race, const std::vector<std::int32_t>& moved, std::int32_t count) {
+  for (int s = 0; s < 12 && race.slot[s] != -1; ++s) {
+    const std::int32_t old = race.slot[s];
+    if (old >= 0 && static_cast<std::size_t>(old) < moved.size()) {
+      race.slot[s] =
+          moved[static_cast<std::size_t>(old)] < 0 ? count : moved[static_cast<std::size_t>(old)];
+    }
+  }
+}
+
+// The race-progress file names its race by the lineup, so it follows the card when it names the
+// day's current race.
+void renumber_progress(const DayFiles& files, const DayData& before, const DayData& after) {
+  std::string bytes;
+  if (read_whole_file(files.progress, bytes, sizeof(RaceProgressRecord) + 1) != ReadStatus::Read ||
+      bytes.size() != sizeof(RaceProgressRecord) || before.RacesCompleted > 2) {
+    return;
+  }
+  RaceProgressRecord progress{};
+  std::memcpy(&progress, bytes.data(), sizeof progress);
+  const Lineup& race = before.TodaysLineup[before.RacesCompleted];
+  if (progress.race != before.RacesCompleted || progress.RaceTime != before.RaceTime ||
+      std::memcmp(&progress.lineup, &race, sizeof race) != 0) {
+    return;
+  }
+  progress.lineup = after.TodaysLineup[after.RacesCompleted];
+  if (replace_whole_file(files.progress.c_str(), &progress, sizeof progress) != SaveResult::Saved) {
+    FileError(3, files.progress.c_str(), "PackHorseData");
+  }
+}
+
+// Carries every day file's card over to the new record numbers.
+void renumber_day_files(const std::vector<std::int32_t>& moved, std::int32_t count) {
+  for (const std::uint32_t record : day_file_records(kDayDir)) {
+    const DayFiles files =
+        day_files_for(std::string(kDayDir) + "/" + std::to_string(record) + ".dat");
+    DayData day{};
+    load_and_mend_day(files, count, record, nullptr, day, [&](DayData& d) {
+      const DayData before = d;
+      for (Lineup& race : d.TodaysLineup) {
+        renumber_lineup(race, moved, count);
+      }
+      renumber_progress(files, before, d);
+    });
+  }
 }
 
 }  // namespace
@@ -164,37 +251,53 @@ void PackHorseData(HorseData* record, std::int32_t* max_index) {
   if (*max_index <= 0 || count_deleted_horses(*max_index) < editor::kPackThreshold) {
     return;
   }
+  reorder_horses(true, record, max_index);
+}
+
+void reorder_horses(bool drop_deleted, HorseData* buffer, std::int32_t* max_index) {
+  const char* const function = drop_deleted ? "PackHorseData" : "SortHorseData";
   fp = ExclusiveFileOpen(kHorseFile, "rb", &hFile);
   if (fp == nullptr) {
-    FileError(5, kHorseFile, "PackHorseData");
+    FileError(5, kHorseFile, function);
     return;
   }
+  std::int32_t read = 0;
+  const std::vector<std::int32_t> order = new_order(fp, drop_deleted, &read);
   int out_handle = -1;
   std::FILE* out = ExclusiveFileOpen(kPackFile, "wb", &out_handle);
   if (out == nullptr) {
     ExclusiveFileClose(fp, hFile);
-    FileError(5, kPackFile, "PackHorseData");
+    FileError(5, kPackFile, function);
     return;
   }
-  std::int32_t kept = 0;
-  const PackFailure failure = copy_kept_horses(record, out, *max_index, &kept);
+  // Records past max_index (a horse added by another editor meanwhile) are kept rather than lost.
+  PackFailure failure =
+      read < *max_index ? PackFailure{4, kHorseFile} : write_in_order(fp, out, order, buffer);
+  // rename replaces horse.dat in one step; when it fails the old file is still whole.
+  if (failure.code == 0 && std::rename(kPackFile, kHorseFile) != 0) {
+    failure = {1, kHorseFile};
+  }
+  if (failure.code != 0) {
+    // FileError ends the session, so horse.new goes before it is called.
+    ExclusiveFileClose(out, out_handle);
+    ExclusiveFileClose(fp, hFile);
+    std::remove(kPackFile);
+    FileError(failure.code, failure.file, function);
+    return;
+  }
+  // The old file and the new one stay held until every card names the new numbers: a game that
+  // opens horse.dat meanwhile waits for the new file.
+  *max_index = static_cast<std::int32_t>(order.size());
+  renumber_day_files(new_numbers(order, read), *max_index);
   ExclusiveFileClose(out, out_handle);
   ExclusiveFileClose(fp, hFile);
-  // FileError ends the session, so horse.new goes before it is called.
-  if (failure.code != 0) {
-    std::remove(kPackFile);
-    FileError(failure.code, failure.file, "PackHorseData");
-    return;
-  }
-  // rename replaces horse.dat in one step; when it fails the old file is still whole.
-  if (std::rename(kPackFile, kHorseFile) != 0) {
-    std::remove(kPackFile);
-    FileError(1, kHorseFile, "PackHorseData");
-    return;
-  }
-  *max_index = kept;
-  if (kept != 0) {
-    SortHorseData();
+}
+
+void sort_horses() {
+  HorseData scratch{};
+  std::int32_t count = HowManyHorses();
+  if (count > 0) {
+    reorder_horses(false, &scratch, &count);
   }
 }
 

@@ -311,6 +311,10 @@ int FindPlayerRecord(const char* search, PlayerData* record, std::uint32_t* inde
   return find_record(kPlayers, search, record, index, max_index);
 }
 
+int compare_horse_names(const char* a, const char* b) {
+  return compare_names(a, b, sizeof(HorseData::Name), kHorses.ignore_case);
+}
+
 bool is_deleted_name(const char* name) {
   return compare_names(name, kDeletedName, sizeof kDeletedName, true) == 0;
 }

@@ -26,6 +26,9 @@ int FindRecord(const char* search, HorseData* record, std::int32_t* index, std::
 int FindPlayerRecord(const char* search, PlayerData* record, std::uint32_t* index,
                      std::int32_t max_index);
 
+// The order SortHorseData sorts horse names in (case ignored): below 0 when a comes first.
+int compare_horse_names(const char* a, const char* b);
+
 inline constexpr char kDeletedName[] = "*DELETED*";
 bool is_deleted_name(const char* name);  // "*DELETED*" in any letter case
 
