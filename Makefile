@@ -1,10 +1,11 @@
-# Thin wrapper over CMake: `make run` plays in local mode, `make test` builds and runs every test.
+# Thin wrapper over CMake: `make run` plays in local mode, `make test` builds and runs every test,
+# `make catalogue` records the regression catalogue of scripted sessions again.
 BUILD     ?= build
 RUN_DIR   ?= $(BUILD)/run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_DEF  = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test format format-check sanitize fuzz bench clean
+.PHONY: all deps build run test catalogue format format-check sanitize fuzz bench clean
 
 all: build
 
@@ -21,6 +22,9 @@ run: build
 
 test: build format-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+catalogue: build
+	$(BUILD)/tests/catalogue_test --record tests/golden/catalogue
 
 format:
 	sh tools/format.sh

@@ -23,17 +23,12 @@ void DeleteHorseHistory(game::HorseData* record);
 // Empties the history of records 0 .. max_index - 1 of horse.dat and removes topthree.dat.
 void DeleteAllHistory(std::int32_t max_index);
 
-// With kPackThreshold or more deleted records, rebuilds horse.dat without them, sorted (see
-// reorder_horses); *max_index becomes the new count.
+// With kPackThreshold or more deleted records, rebuilds horse.dat without them, sorted by name,
+// through horse.new renamed over it once complete; *max_index becomes the new count. Every day
+// file's card follows its horses to their new numbers, and a race that named a horse packed away
+// is redrawn with its open tickets voided. When the rebuild fails horse.dat stays as it was.
 void PackHorseData(game::HorseData* record, std::int32_t* max_index);
-
-// Rewrites horse.dat sorted by name (case ignored), without its deleted records when drop_deleted,
-// through horse.new renamed over it once complete, and carries the card of every day file over to
-// the new record numbers before any game can read the new file; a race that named a horse left
-// out is redrawn and its open tickets voided. buffer is scratch space. When the rewrite fails
-// horse.dat stays as it was, horse.new is removed and FileError ends the session.
-void reorder_horses(bool drop_deleted, game::HorseData* buffer, std::int32_t* max_index);
-// The editor's sort after a change: reorder_horses keeping every record.
+// The editor's sort after a change (SortHorseData's order), with the day cards carried along.
 void sort_horses();
 
 // Stores a new horse over the first deleted record, or appends it; *index becomes its record number

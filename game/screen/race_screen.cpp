@@ -10,6 +10,7 @@
 #include "common/money_text.h"
 #include "common/timing.h"
 #include "door.h"
+#include "store/bet_types.h"
 #include "store/high_scores.h"
 #include "store/record_files.h"
 #include "store/state.h"
@@ -148,7 +149,7 @@ void UpdateOddsDisplay() {
   const int horses = HorsesThisRace < 12 ? HorsesThisRace : 12;
   for (int slot = 0; slot < horses; ++slot) {
     char text[5];
-    odds_text(DayDat.TotalBets_Win, DayDat.Win[slot], text);
+    odds_text(pool_total(DayDat, Pool::Win), pool_stake(DayDat, Pool::Win, {slot}), text);
     od_set_cursor(5 + slot, 72);
     od_printf("%s", text);
   }

@@ -19,7 +19,6 @@
 #include "store/day_mend.h"
 #include "store/file_checks.h"
 #include "store/record_files.h"
-#include "store/shared_file.h"
 #include "store/state.h"
 
 namespace game {
@@ -151,21 +150,7 @@ std::uint8_t GetTrackCondition(std::int8_t PreviousCondition) {
 }
 
 int SaveDayDat() {
-  SaveResult result = replace_whole_file(DayDatPath, &DayDat, sizeof DayDat);
-  if (result == SaveResult::OpenFailed) {
-    std::error_code error;
-    std::filesystem::create_directory("temp", error);
-    if (error) {
-      FileError(1, DayDatPath, "SaveDayDat");
-      return 0;
-    }
-    result = replace_whole_file(DayDatPath, &DayDat, sizeof DayDat);
-  }
-  if (result == SaveResult::OpenFailed) {
-    FileError(1, DayDatPath, "SaveDayDat");
-  } else if (result == SaveResult::WriteFailed) {
-    FileError(3, DayDatPath, "SaveDayDat");
-  }
+  save_day_file(DayDatPath, DayDat);
   return 0;
 }
 

@@ -128,11 +128,6 @@ Stakes open_stakes(const DayData& day, const DayFiles& files) {
   return stakes;
 }
 
-void remove_with_scratch(const std::string& path) {
-  std::remove(path.c_str());
-  std::remove((path + ".tmp").c_str());
-}
-
 // Pays back the stakes of the open tickets; returns what to tell the log.
 std::string return_stakes(const Stakes& stakes, std::uint32_t record, PlayerData* player) {
   std::string what = "; " + std::to_string(stakes.tickets) + " open ticket(s) voided";
@@ -164,7 +159,7 @@ std::string void_bets(DayData& day, const DayFiles& files, std::uint32_t record,
   const std::string what = return_stakes(open_stakes(day, files), record, player);
   for (const std::string* path :
        {&files.tickets, &files.daily_doubles, &files.payoff, &files.progress}) {
-    remove_with_scratch(*path);
+    remove_data_file(path->c_str());
   }
   std::memset(reinterpret_cast<char*>(&day) + kPoolsStart, 0, sizeof day - kPoolsStart);
   day.ToPostTime = -1;

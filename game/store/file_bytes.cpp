@@ -2,7 +2,6 @@
 #include "store/file_bytes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -12,26 +11,19 @@ namespace game {
 
 ReadStatus read_whole_file(const std::string& path, std::string& bytes, std::size_t max_bytes) {
   bytes.clear();
-  int handle = -1;
-  std::FILE* file = ExclusiveFileOpen(path.c_str(), "rb", &handle);
-  if (file == nullptr) {
+  HeldFile file = HeldFile::open(path.c_str(), "rb");
+  if (!file) {
     std::error_code error;
     return std::filesystem::exists(path, error) || error ? ReadStatus::Unreadable
                                                          : ReadStatus::Missing;
   }
-  char buffer[8192];
-  bool failed = false;
-  while (bytes.size() < max_bytes) {
-    const std::size_t want = std::min(sizeof buffer, max_bytes - bytes.size());
-    const std::size_t got = std::fread(buffer, 1, want, file);
-    bytes.append(buffer, got);
-    if (got < want) {
-      failed = std::ferror(file) != 0;
-      break;
-    }
+  const long size = file.size();
+  if (size < 0) {
+    return ReadStatus::Unreadable;
   }
-  ExclusiveFileClose(file, handle);
-  return failed ? ReadStatus::Unreadable : ReadStatus::Read;
+  bytes.resize(std::min(static_cast<std::size_t>(size), max_bytes));
+  return bytes.empty() || file.read_at(0, bytes.data(), bytes.size()) ? ReadStatus::Read
+                                                                      : ReadStatus::Unreadable;
 }
 
 }  // namespace game

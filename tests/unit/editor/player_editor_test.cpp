@@ -118,8 +118,10 @@ TEST(PlayerEditor, DateTextIsMidnightOfARealDate) {
       {"12//1996", -1},
       {"/  /", -1},
       {"", -1},
-      {"12/25/96", -1},    // the year as written: 96 AD has no 32-bit time
-      {"01/01/2040", -1},  // past what the 32-bit field holds
+      {"12/25/96", -1},            // the year as written: 96 AD has no 32-bit time
+      {"01/01/2040", 2208988800},  // past 2038: the stamp field holds it, read as unsigned
+      {"02/07/2106", 4294944000},  // the last midnight the field holds
+      {"02/08/2106", -1},          // past what the 32-bit field holds
   };
   for (const Case& c : cases) {
     std::int64_t stored = -2;

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_time.h"
 #include "play_day_fixture.h"
+#include "race/horse_history.h"
 #include "race/racing_form.h"
+#include "store/record_files.h"
 #include "store/state.h"
 #include "support/harness.h"
 
@@ -61,6 +64,37 @@ TEST(RacingForm, HistoryShowsEachRaceAndSurvivesDamagedEntries) {
   EXPECT_EQ(h.attr_at(9, 2), 0x0E);
   EXPECT_EQ(h.attr_at(9, 39), 0x07);
   EXPECT_EQ(h.row_text(13), "");
+}
+
+// A race run in 2040: its start time goes from the clock into the day, from the day into the
+// runners' histories, and from horse.dat onto the form with its date, ahead of an older race. Read
+// as signed, such a stamp would have counted as no race at all.
+TEST(RacingForm, RaceAfter2038IsRecordedAndShownWithItsDate) {
+  test::Harness h;
+  play_day::set_up_day({6, 6, 6});
+  HorseData veteran = play_day::read_horse(2);
+  veteran.HorseHistory[0] = entry(826000000, 3, 2, 4, 6, 4, 0);
+  play_day::write_horse(2, veteran);
+  h.set_calendar_time(2214561600);  // 2040-03-05 12:00:00 UTC
+  const std::int8_t places[6] = {2, 5, 1, 6, 3, 4};
+  for (int slot = 0; slot < 6; ++slot) {
+    DayDat.FinishOrder[slot] = places[slot];
+    DayDat.FinishLengths[slot] = static_cast<std::uint8_t>(2 * slot);
+  }
+  DayDat.RaceTime = file_from_calendar(h.calendar_time());  // as the race stamps its start
+  HorsesThisRace = 6;
+  HorseData horse{};
+  EXPECT_EQ(h.run([&] {
+    SaveHorseHistory(6);
+    std::int32_t record = 2;
+    GetHorseRecord(&horse, &record);
+    show_history(&horse, 9, 1);
+  }),
+            -1);
+  EXPECT_EQ(calendar_from_file(horse.HorseHistory[0].RaceTime), 2214561600);
+  EXPECT_EQ(rtrim(h.row_text(9)),
+            " 05Mar40      1m N  1-N   C. Lindqvst Runner 2,Runner 0,Runner 4");
+  EXPECT_EQ(rtrim(h.row_text(10)).substr(0, 8), " 05Mar96");
 }
 
 TEST(RacingForm, UnracedHorseSaysSo) {
