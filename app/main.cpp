@@ -1,6 +1,7 @@
 // Entry point of tt_dos: seeds the random generator, applies the command line, opens the door
 // session and runs either a game session or the sysop editors, then clears the screen and ends with
-// code 0.
+// code 0. "check" instead runs the sysop's data check, without a session.
+#include "check_command.h"
 #include "common/r250.h"
 #include "common/timing.h"
 #include "door.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   seed_long = static_cast<long>(door::calendar_now_s());
   seed_int = static_cast<std::int16_t>(seed_long / 2);
   r250_init(seed_int);
+  if (is_check_command(argc, argv)) {
+    return check_command(argc - 1, argv + 1);
+  }
   RunEditor = ProcessCmdLine(argc, argv);
   od_control.od_config_file = od_read_config_file;
   od_set_statusline(8);

@@ -44,6 +44,10 @@ char ProcessCmdLine(int ac, char** av) {
   return run_editor;
 }
 
+bool is_check_command(int ac, char** av) {
+  return ac > 1 && same_ignoring_case(av[1], "check");
+}
+
 void CommandLineHelp() {
   std::printf("\n\r");
   std::printf("Usage:    tt_dos [door.cfg] [local] [edit]\n\r");

@@ -130,7 +130,8 @@ Stakes open_stakes(const DayData& day, const DayFiles& files) {
 
 // Pays back the stakes of the open tickets; returns what to tell the log.
 std::string return_stakes(const Stakes& stakes, std::uint32_t record, PlayerData* player) {
-  std::string what = "; " + std::to_string(stakes.tickets) + " open ticket(s) voided";
+  std::string what = "; " + std::to_string(stakes.tickets) +
+                     (stakes.tickets == 1 ? " open ticket voided" : " open tickets voided");
   if (stakes.damaged > 0) {
     what += " (" + std::to_string(stakes.damaged) + " damaged, nothing paid back for them)";
   }
