@@ -5,7 +5,7 @@ RUN_DIR   ?= $(BUILD)/run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_DEF  = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test catalogue format format-check sanitize fuzz bench clean
+.PHONY: all deps build run test catalogue race-catalogue format format-check sanitize fuzz bench clean
 
 all: build
 
@@ -25,6 +25,10 @@ test: build format-check
 
 catalogue: build
 	$(BUILD)/tests/catalogue_test --record tests/golden/catalogue
+
+# Records the race catalogue anew; only when a change to the results is meant. Review the diff.
+race-catalogue: build
+	$(BUILD)/tests/record_race_catalogue tests/golden/race_catalogue.txt
 
 format:
 	sh tools/format.sh

@@ -1,6 +1,8 @@
 // Entry point of tt_dos: seeds the random generator, applies the command line, opens the door
-// session and runs either a game session or the sysop editors, then clears the screen and ends with
-// code 0. "check" instead runs the sysop's data check, without a session.
+// session and runs either a game session or the sysop editors, then clears the screen. The whole
+// program runs inside door::run_session, so every way out - the normal end, od_exit from a file
+// error, a lost carrier, the time limit - comes back here with its errorlevel as the exit code.
+// "check" instead runs the sysop's data check, which opens no caller's session.
 #include "check_command.h"
 #include "common/r250.h"
 #include "common/timing.h"
@@ -14,13 +16,12 @@
 using namespace game;
 using namespace editor;
 
-int main(int argc, char** argv) {
+namespace {
+
+void run_program(int argc, char** argv) {
   seed_long = static_cast<long>(door::calendar_now_s());
   seed_int = static_cast<std::int16_t>(seed_long / 2);
   r250_init(seed_int);
-  if (is_check_command(argc, argv)) {
-    return check_command(argc - 1, argv + 1);
-  }
   RunEditor = ProcessCmdLine(argc, argv);
   od_control.od_config_file = od_read_config_file;
   od_set_statusline(8);
@@ -38,5 +39,13 @@ int main(int argc, char** argv) {
   od_set_attrib(0x0F);
   od_disp_emu("\f", TRUE);
   TimedWait(1.0, FALSE);
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (is_check_command(argc, argv)) {
+    return check_command(argc - 1, argv + 1);
+  }
+  return door::run_session([argc, argv] { run_program(argc, argv); }).errorlevel;
 }

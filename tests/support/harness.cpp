@@ -1,6 +1,7 @@
-// The harness builds a door session on a ScriptedTransport and a VirtualClock, installs it as the
-// current session, and turns its exit path into an exception that run() catches. Keys scheduled
-// "when the screen shows" a text are checked at every input poll the session makes.
+// The harness builds a door session on a ScriptedTransport and a VirtualClock and installs it as
+// the current session; run() hands the code under test to door::run_session, the same place main
+// hands the program to, so a test sees every way out exactly as the program takes it. Keys
+// scheduled "when the screen shows" a text are checked at every input poll the session makes.
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ struct State {
   door::ScriptedTransport* transport = nullptr;  // owned by session
   std::unique_ptr<door::Session> session;
   std::vector<PendingWhen> when;
+  std::function<void()> observer;
   std::deque<InTurn> in_turn;
   std::function<void(const std::string&)> step_observer;
   std::int64_t idle_limit_ms = 24LL * 3600 * 1000;
@@ -130,6 +132,9 @@ void on_poll() {
       ++it;
     }
   }
+  if (state->observer) {
+    state->observer();
+  }
   take_step_in_turn();
 }
 
@@ -148,8 +153,9 @@ void open_session(std::string_view user_name) {
   state->transport = transport.get();
   state->transport->set_idle_limit_ms(state->idle_limit_ms);
   state->when.clear();
+  state->observer = nullptr;
   state->in_turn.clear();
-  state->session = std::make_unique<door::Session>(std::move(transport), state->clock, true);
+  state->session = std::make_unique<door::Session>(std::move(transport), state->clock);
   state->session->set_poll_hook(on_poll);
   state->session->defer_opening();
   door::set_current_session(state->session.get());
@@ -206,6 +212,9 @@ void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
 void Harness::hang_up_at(std::int64_t at_ms) {
   state->transport->hang_up_at(at_ms);
 }
+void Harness::watch(std::function<void()> observer) {
+  state->observer = std::move(observer);
+}
 void Harness::type_in_turn(std::string_view screen_text, std::string_view bytes,
                            std::int64_t after_ms) {
   state->in_turn.push_back({std::string(screen_text), std::string(bytes), false, after_ms});
@@ -237,13 +246,8 @@ int Harness::run(const std::function<void()>& fn) {
   state->is_spinning = false;
   state->polls_at_same_time = 0;
   state->idle_screen.clear();
-  int result = -1;
-  try {
-    fn();
-    session.close();
-  } catch (const door::SessionEnded& ended) {
-    result = ended.errorlevel;
-  }
+  const door::SessionEnd end = door::run_session(fn);
+  const int result = end.body_returned ? -1 : end.errorlevel;
   if (state->transport->has_hit_idle_limit()) {
     ADD_FAILURE() << "the session was still waiting for input after " << state->idle_limit_ms
                   << " virtual ms without a key; screen:\n"

@@ -32,6 +32,9 @@ class Harness {
   void type_at(std::int64_t at_ms, std::string_view bytes);  // at a virtual monotonic time
   void type_when(std::string_view screen_text, std::string_view bytes);  // once the screen shows it
   void hang_up_at(std::int64_t at_ms);  // the line drops (carrier loss) at that time
+  // Calls observer at every input poll the session makes (after the scripted keys are checked), so
+  // that a test can see the program's state while a screen is up. Replaces any earlier observer.
+  void watch(std::function<void()> observer);
   // Steps of a caller who waits for his prompt: each one is taken in the order given, once every
   // earlier step has been taken, everything typed so far has been read, and the screen shows its
   // text. type_in_turn then types the bytes, hang_up_in_turn drops the line - after_ms later.
@@ -48,9 +51,9 @@ class Harness {
   // too, so that the other process can finish before the 20-second wait runs out.
   void set_real_sleeps(bool on);
 
-  // --- Running the code under test. od_exit (and carrier loss) unwinds back here: returns the
-  // errorlevel, or -1 when fn returned normally (the session is then closed as main's return
-  // would).
+  // --- Running the code under test, through door::run_session as main runs the program: every way
+  // out (od_exit, carrier loss, time limits) unwinds back here. Returns the errorlevel, or -1 when
+  // fn returned normally (the session is then ended as the program's return ends it).
   int run(const std::function<void()>& fn);
   // Ends the current session (if still open) and opens a fresh one on the same directory and clock,
   // as a caller who logs in again; the screen and the script start empty, od_control is reset.

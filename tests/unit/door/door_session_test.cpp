@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door.h"
+#include "door/session.h"
 #include "support/harness.h"
 
 namespace {
@@ -293,6 +294,83 @@ TEST(Door, EveryWayOutRunsBeforeExitOnceAndGivesItsErrorlevel) {
     EXPECT_EQ(before_exit_calls, 1) << c.name;
     EXPECT_TRUE(h.screen_shows("saved")) << c.name;
   }
+}
+
+// The end unwinds the body's frames after exit processing: an object on the way is destroyed once
+// od_before_exit has run and the terminal has been reset, and nothing after the end runs. The
+// program's main gets its errorlevel from the same run_session.
+TEST(Door, EveryWayOutUnwindsTheBodyAfterExitProcessing) {
+  struct Way {
+    const char* name;
+    void (*setup)(test::Harness&);
+    void (*end)();
+    int errorlevel;
+    bool has_carrier;
+  };
+  const Way ways[] = {
+      {"od_exit", [](test::Harness&) {}, [] { od_exit(6, FALSE); }, 6, true},
+      {"return", [](test::Harness&) {}, [] {}, -1, true},
+      {"hang-up", [](test::Harness& h) { h.hang_up_at(500); },
+       [] {
+         for (;;) {
+           od_sleep(100);
+         }
+       },
+       1, false},
+      {"time limit", [](test::Harness&) { od_control.user_timelimit = 1; },
+       [] {
+         for (;;) {
+           od_get_key(TRUE);
+         }
+       },
+       3, true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    test::Harness h;
+    before_exit_calls = 0;
+    od_control.od_before_exit = [] { ++before_exit_calls; };
+    way.setup(h);
+    int calls_when_unwound = -1;
+    bool reset_when_unwound = false;
+    bool ran_past_the_end = false;
+    struct Frame {
+      test::Harness& h;
+      int& calls;
+      bool& reset;
+      ~Frame() {
+        calls = before_exit_calls;
+        const std::string& wire = h.wire();
+        reset = wire.size() >= 6 && wire.compare(wire.size() - 6, 6, "\x1b[0m\r\n") == 0;
+      }
+    };
+    const int code = h.run([&] {
+      Frame frame{h, calls_when_unwound, reset_when_unwound};
+      od_printf("playing");
+      way.end();
+      ran_past_the_end = way.errorlevel >= 0;
+    });
+    EXPECT_EQ(code, way.errorlevel);
+    EXPECT_EQ(before_exit_calls, 1);
+    EXPECT_FALSE(ran_past_the_end);
+    if (way.errorlevel >= 0) {
+      EXPECT_EQ(calls_when_unwound, 1) << "exit processing runs before the frames unwind";
+      EXPECT_EQ(reset_when_unwound, way.has_carrier) << "the terminal is reset first";
+    }
+  }
+}
+
+// od_exit before any session exists (the configuration reader, say) unwinds just the same.
+TEST(Door, ExitWithoutASessionUnwindsToRunSession) {
+  door::set_current_session(nullptr);
+  bool ran_past_the_end = false;
+  const door::SessionEnd end = door::run_session([&] {
+    od_exit(5, FALSE);
+    ran_past_the_end = true;
+  });
+  EXPECT_EQ(end.errorlevel, 5);
+  EXPECT_FALSE(end.body_returned);
+  EXPECT_FALSE(ran_past_the_end);
 }
 
 TEST(Door, KeysTypedBeforeAHangUpAreReadBeforeTheSessionEnds) {

@@ -275,3 +275,54 @@ TEST(PlayerEditor, SearchNeedsTwoPlayers) {
   EXPECT_EQ(h.text_at(6, 17, 5), "adam ");
   EXPECT_EQ(h.text_at(23, 1, 6), "[2/2] ");
 }
+
+// Shift-Tab and Up go back one field and wrap from the name to Total Debt; Tab and Enter go on and
+// wrap from Total Debt to the name. Each script ends with ESC in the date field, which keeps it.
+TEST(PlayerEditor, FieldEditorWrapsBothWays) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* name;
+    double cash;
+    double debt;
+  };
+  const Case cases[] = {
+      {"Shift-Tab from the name to the debt, Enter on to the name",
+       "\x1b[Z"
+       "12\r"
+       "Bob\r"
+       "\x1b",
+       "Bob", 10.0, 12.0},
+      {"Up from the name to the debt, Tab on to the name",
+       "\x1b[A"
+       "30\t"
+       "Bob\r"
+       "\x1b",
+       "Bob", 10.0, 30.0},
+      {"Shift-Tab back from the cash to the date",
+       "\t\t"
+       "\x1b[Z"
+       "\x1b",
+       "adam", 10.0, 5.0},
+      {"Shift-Tab back round to the debt, then the name",
+       "\t\t"
+       "250\r"
+       "\x1b[Z\x1b[Z\x1b[Z\x1b[Z"
+       "7\r"
+       "Cy\r"
+       "\x1b",
+       "Cy", 250.0, 7.0},
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    write_players({header(), player("adam", 10.0, 5.0)});
+    h.type(std::string("E") + c.keys + "YQ");
+    EXPECT_EQ(h.run(PlayerFile), -1) << c.what;
+    const auto stored = read_players();
+    ASSERT_EQ(stored.size(), 2u) << c.what;
+    EXPECT_STREQ(stored[1].Name, c.name) << c.what;
+    EXPECT_DOUBLE_EQ(+stored[1].CashOnHand, c.cash) << c.what;
+    EXPECT_DOUBLE_EQ(+stored[1].TotalDebt, c.debt) << c.what;
+    EXPECT_EQ(+stored[1].LastTimePlayed, 851472000) << c.what;
+  }
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/file_time.h"
 #include "play_day_fixture.h"
@@ -131,4 +132,49 @@ TEST(RacingForm, PostTimeClosesEveryScreen) {
   EXPECT_EQ(+DayDat.ToPostTime, 0);
   EXPECT_FALSE(h.screen_shows("RACE 1"));
   EXPECT_FALSE(h.screen_shows("View Racing Form"));
+}
+
+// The last horse of each race is listed and its history shown; the number after it is refused.
+// Every horse of the day has raced once, in a race whose top-three line names it.
+TEST(RacingForm, LastHorseOfEachRaceIsListedAndShown) {
+  struct Case {
+    const char* race;
+    int runners;
+    int last_record;
+  };
+  const Case cases[] = {{"1", 8, 7}, {"2", 12, 23}, {"3", 6, 29}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "race " << c.race);
+    test::Harness h;
+    play_day::set_up_day();
+    DayDat.ToPostTime = 200;
+    std::vector<std::string> texts;
+    for (int record = 0; record < play_day::kStable; ++record) {
+      texts.push_back("Line of " + play_day::horse_name(record));
+      HorseData horse = play_day::read_horse(record);
+      horse.HorseHistory[0] = entry(826000000, 1, 2, 1, 2, 4, static_cast<std::uint32_t>(record));
+      play_day::write_horse(record, horse);
+    }
+    std::vector<const char*> lines;
+    for (const std::string& text : texts) {
+      lines.push_back(text.c_str());
+    }
+    write_top_three(lines.data(), static_cast<int>(lines.size()));
+
+    char listed[40];
+    std::snprintf(listed, sizeof listed, "%2d) %s", c.runners,
+                  play_day::horse_name(c.last_record).c_str());
+    const std::string beyond = std::to_string(c.runners + 1) + "\r";
+    const std::string last = std::to_string(c.runners) + "\r";
+    const std::string shown = "Line of " + play_day::horse_name(c.last_record);
+    h.type(std::string(c.race) + "\r");
+    h.type_when(listed, beyond + last);  // the number after the last horse is asked again
+    h.type_when(shown, "q\r\r");
+    EXPECT_EQ(h.run(ViewRacingForm), -1);
+    EXPECT_GT(+DayDat.ToPostTime, 0) << "the last horse's history never showed\n"
+                                     << h.screen_dump();
+    EXPECT_EQ(h.wire().find("Line of " + play_day::horse_name(c.last_record + 1)),
+              std::string::npos);
+    EXPECT_EQ(h.wire().find("This Horse has not been raced yet."), std::string::npos);
+  }
 }
