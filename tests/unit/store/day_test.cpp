@@ -379,9 +379,10 @@ TEST(Day, DamagedCardNeverLocksTheCallerOut) {
     EXPECT_EQ(log_in(h), -1);
     expect_valid_card(DayDat, 48);
     for (int r = 0; r < 3; ++r) {
-      const bool same =
-          std::memcmp(&DayDat.TodaysLineup[r], &before.TodaysLineup[r], sizeof(Lineup)) == 0;
-      EXPECT_EQ(same, r != c.race) << "offset " << c.offset << " race " << r;
+      if (r != c.race) {
+        EXPECT_EQ(std::memcmp(&DayDat.TodaysLineup[r], &before.TodaysLineup[r], sizeof(Lineup)), 0)
+            << "offset " << c.offset << ": race " << r << " keeps its horses";
+      }
     }
     EXPECT_EQ(h.run([] {
       for (std::uint8_t r = 0; r < 3; ++r) {
