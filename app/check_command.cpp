@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "check_items.h"
-#include "common/r250.h"
 #include "config.h"
 #include "door.h"
 #include "session.h"
@@ -198,8 +197,6 @@ int check_command(int argc, char** argv) {
   }
   od_control.od_force_local = true;
   od_control.od_before_exit = report_stopped;  // only a failed file operation ends it early
-  // A redrawn card draws from the random generator, seeded from the clock as for a session.
-  r250_init(static_cast<std::int16_t>(door::calendar_now_s() / 2));
   door::Session session(door::make_no_caller_line(), door::active_clock());
   door::set_current_session(&session);
   int code = 1;

@@ -26,7 +26,8 @@ std::optional<CheckOptions> parse_check_arguments(int argc, char** argv);
 int run_check(const CheckOptions& options, std::FILE* out);
 
 // The whole command for main: argv[0] is "check". Runs without a caller: no terminal mode is
-// changed and no drop file is needed. Returns the exit code.
+// changed and no drop file is needed. The caller seeds the random generator (a damaged card is
+// drawn again). Returns the exit code.
 int check_command(int argc, char** argv);
 
 }  // namespace game

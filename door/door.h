@@ -98,6 +98,8 @@ struct ODControl {
   char od_disable_dtr[40] = "~+++~  AT&D0|  ATO|";
   bool od_page_pausing = true;
   ODCharset od_charset = ODCharset::Auto;  // extension keyword "Charset": CP437, UTF8 or Auto
+  char od_home_page[79] =
+      "";  // extension keyword "HomePage": the callers' home-page line; "" = none
 
   // --- The caller, from the BBS's drop file (or the operator in local mode).
   char user_name[36] = "";  // the caller's name; the player's key

@@ -191,12 +191,14 @@ void Session::check_limits() {
     return;
   }
   if (minutes > 0 && !has_warned_time_ && left_ms <= kTimeWarningMs) {
-    // On the bottom row, which the game's screens leave free.
+    // On the caller's bottom row, as the line or the drop file tells it now (a telnet client may
+    // have reported its size since the session opened): row 25 is free on a 25-row screen, and on
+    // a 24-row one the warning must stand within the rows the caller sees.
     has_warned_time_ = true;
     char text[64];
     std::snprintf(text, sizeof text, " Your time is almost up: %d minute%s left. ",
                   static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");
-    screen_.put_text_at(kScreenRows - 1, 0, text, 0x4F);
+    screen_.put_text_at(choose_screen_rows(*transport_) - 1, 0, text, 0x4F);
   }
   if (od_control.od_inactivity <= 0) {
     return;

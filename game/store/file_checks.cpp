@@ -405,8 +405,10 @@ Finding check_help_file(std::string_view bytes, bool is_missing) {
   std::string missing;
   std::size_t missing_count = 0;
   for (const char* topic : kHelpTopics) {
-    if (bytes.find("~" + std::string(topic) + "\r\n") == std::string_view::npos) {
-      missing += missing.empty() ? topic : std::string(", ") + topic;
+    std::string header = "~";
+    header.append(topic).append("\r\n");
+    if (bytes.find(header) == std::string_view::npos) {
+      missing.append(missing.empty() ? "" : ", ").append(topic);
       ++missing_count;
     }
   }

@@ -21,12 +21,11 @@ Session editor(std::int64_t start_s) {
 }
 
 // A player's first login of a week: the title, the new-week notice and, the first time ever, the
-// two pages of the race screen's first help.
+// race screen's first help (one page).
 void first_login(Session& s) {
   s.on("Trottarine Horse Racing", " ")
       .on("A new week has begun", " ")
-      .on("Welcome to the track!", " ")
-      .on("Every player starts the week", " ");
+      .on("Welcome to the track!", " ");
 }
 
 // The closing screen's two pauses: the net worth, then the high-roller bulletin.
@@ -44,13 +43,11 @@ void quit(Session& s, std::int64_t after_ms = 0) {
 void to_window(Session& s, bool is_first_visit = false) {
   s.on("MAIN MENU", "b");
   if (is_first_visit) {
-    s.on("This is the betting menu", " ").on("for this race. F and S", " ");
+    s.on("This is the betting menu", " ");
   }
   s.on("Go to the Betting Window", "b");
   if (is_first_visit) {
-    s.on("Type the base amount", " ")
-        .on("Most bets need at least", " ")
-        .on("Leave the amount blank and", " ");
+    s.on("Type the base amount", " ");
   }
 }
 

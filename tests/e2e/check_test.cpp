@@ -71,8 +71,6 @@ void play_and_quit(const fs::path& dir, bool is_first) {
     game.type(" ");
     ASSERT_TRUE(game.wait_for("Welcome to the track!"));
     game.type(" ");
-    ASSERT_TRUE(game.wait_for("Every player starts the week"));
-    game.type(" ");
   }
   ASSERT_TRUE(game.wait_for("MAIN MENU"));
   game.type("q");

@@ -111,6 +111,10 @@ TEST(Config, EveryKeywordSetsItsField) {
        }},
       {"Charset UTF8", [](const ODControl& c) { return c.od_charset == ODCharset::Utf8; }},
       {"Charset cp437", [](const ODControl& c) { return c.od_charset == ODCharset::Cp437; }},
+      {"HomePage Visit us at telnet://bbs.example.org",
+       [](const ODControl& c) {
+         return !std::strcmp(c.od_home_page, "Visit us at telnet://bbs.example.org");
+       }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.check(applied(c.line))) << c.line;
@@ -264,3 +268,25 @@ TEST_F(ConfigFile, NamedFileMissingEndsWithExitCodeZero) {
 }
 
 }  // namespace
+
+// The door's own keywords: PlayerName takes RealName or Alias in any case and ignores anything
+// else; HomePage keeps at most 78 characters and never a control character, which would move the
+// callers' cursor or clear their screen.
+TEST(Config, PlayerNameAndHomePage) {
+  using door::PlayerNameChoice;
+  const std::pair<const char*, PlayerNameChoice> names[] = {
+      {"", PlayerNameChoice::RealName},
+      {"PlayerName Alias", PlayerNameChoice::Alias},
+      {"playername ALIAS ; the handle", PlayerNameChoice::Alias},
+      {"PlayerName RealName", PlayerNameChoice::RealName},
+      {"PlayerName Alias\nPlayerName realname", PlayerNameChoice::RealName},
+      {"PlayerName Alias\nPlayerName nickname", PlayerNameChoice::Alias},
+  };
+  for (const auto& [text, choice] : names) {
+    EXPECT_EQ(parse_config(text).player_name, choice) << text;
+  }
+  EXPECT_STREQ(applied("HomePage " + std::string(100, 'h')).od_home_page,
+               std::string(78, 'h').c_str());
+  EXPECT_STREQ(applied("HomePage a\tb\x1b[2Jc\x7f").od_home_page, "a b [2Jc ");
+  EXPECT_STREQ(applied("HomePage").od_home_page, "");
+}

@@ -454,3 +454,42 @@ TEST_F(DropSearchTest, CustomFileAndBbsDirNamingAFile) {
 }
 
 }  // namespace
+
+// PlayerName picks the same kind of name from every drop file that has both; a file with one name,
+// or with the chosen line empty, gives the other, so no caller is left without a player.
+TEST(DropFile, PlayerNameChoosesRealNameOrAlias) {
+  auto door_sys = [](int lines, const std::string& real, const std::string& alias) {
+    std::string text;
+    for (int k = 1; k <= lines; ++k) {
+      text += (k == 1 ? "COM1:" : k == 10 ? real : k == 36 ? alias : "") + std::string("\r\n");
+    }
+    return text;
+  };
+  struct Case {
+    DropFormat format;
+    std::string text;
+    const char* real_name;
+    const char* alias;
+  };
+  const Case cases[] = {
+      {DropFormat::Door32Sys, "2\n5\n0\nX\n1\nReal Person\nHandle Guy\n", "Real Person",
+       "Handle Guy"},
+      {DropFormat::Door32Sys, "2\n5\n0\nX\n1\n\nHandle Guy\n", "Handle Guy", "Handle Guy"},
+      {DropFormat::Door32Sys, "2\n5\n0\nX\n1\nReal Person\n  \n", "Real Person", "Real Person"},
+      {DropFormat::DoorSys, door_sys(52, "REAL PERSON", "handle guy"), "Real Person", "Handle Guy"},
+      {DropFormat::DoorSys, door_sys(31, "Real Person", ""), "Real Person", "Real Person"},
+      {DropFormat::ChainTxt, "1\nHANDLE GUY\nReal Person\n", "Real Person", "Handle Guy"},
+      {DropFormat::DorInfo, "B\nS\n\nCOM1\n0\n0\nREAL\nPERSON\n", "Real Person", "Real Person"},
+  };
+  for (const Case& c : cases) {
+    const auto info = door::parse_dropfile(c.format, c.text, {});
+    ASSERT_TRUE(info);
+    for (const auto choice : {door::PlayerNameChoice::RealName, door::PlayerNameChoice::Alias}) {
+      ODControl control;
+      door::apply_dropfile(*info, control, choice);
+      const bool alias = choice == door::PlayerNameChoice::Alias;
+      EXPECT_STREQ(control.user_name, alias ? c.alias : c.real_name)
+          << door::drop_format_name(c.format) << (alias ? " alias" : " real name");
+    }
+  }
+}

@@ -1,6 +1,6 @@
 // The caller's time limit: the drop file's minutes or MaximumDoorTime, whichever is shorter,
-// counted from the start of the session; a warning on the bottom row two minutes before the end,
-// then the end through the exit path, in the door alone and in a racing day.
+// counted from the start of the session; a warning on the caller's bottom row two minutes before
+// the end, then the end through the exit path, in the door alone and in a racing day.
 #include <gtest/gtest.h>
 
 #include "door.h"
@@ -28,6 +28,7 @@ TEST(TimeLimit, WarnsThenEnds) {
     test::Harness h;
     od_control.user_timelimit = c.timelimit_min;
     od_control.od_maxtime = c.maxtime_min;
+    od_control.user_screen_length = 25;
     bool warned_early = false;
     bool warned = false;
     const int code = h.run([&] {
@@ -75,6 +76,7 @@ TEST(TimeLimit, CountsFromTheStartWhileTheCallerTypes) {
     test::Harness h;
     od_control.user_timelimit = c.timelimit_min;
     od_control.od_maxtime = c.maxtime_min;
+    od_control.user_screen_length = 25;  // a 25-row caller: the warning stands on row 25
     static int hook_calls;
     hook_calls = 0;
     od_control.od_before_exit = [] { ++hook_calls; };
@@ -127,10 +129,12 @@ TEST(TimeLimit, DropFileMinutesEndTheRacingDayWhichResumes) {
       od_control);
   ASSERT_EQ(od_control.user_timelimit, 3);
   od_control.od_before_exit = FinalFunction;
+  // DOOR32.SYS gives no screen length, so the caller is taken to have 24 rows: the bottom one
+  // is 24.
   std::int64_t warned_at_ms = -1;
   h.watch([&] {
     if (warned_at_ms < 0 &&
-        h.row_text(25).find("Your time is almost up: 2 minutes left.") != std::string::npos) {
+        h.row_text(24).find("Your time is almost up: 2 minutes left.") != std::string::npos) {
       warned_at_ms = h.now_ms();
     }
   });
@@ -149,6 +153,36 @@ TEST(TimeLimit, DropFileMinutesEndTheRacingDayWhichResumes) {
   EXPECT_EQ(+DayDat.ToPostTime, left) << "the day file holds the clock where it stood";
   EXPECT_EQ(+DayDat.RacesCompleted, 0);
   EXPECT_GT(+DayDat.SpectatorBetsMade, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A caller whose terminal is 24 rows high (the drop file says so) sees the warning on row 24,
+// without a scroll; one of 25 rows keeps it on row 25.
+TEST(TimeLimit, WarningStandsOnTheCallersBottomRow) {
+  for (const int rows : {24, 25}) {
+    SCOPED_TRACE(rows);
+    test::Harness h;
+    od_control.user_timelimit = 3;
+    od_control.user_screen_length = rows;
+    std::string bottom;
+    std::string below;
+    h.run([&] {
+      od_set_cursor(1, 1);
+      od_printf("race screen");
+      while (h.now_ms() < 61000 + 500) {
+        od_sleep(1000);
+      }
+      bottom = h.row_text(rows);
+      below = rows < 25 ? h.row_text(25) : "";
+    });
+    EXPECT_NE(bottom.find("Your time is almost up: 2 minutes left."), std::string::npos)
+        << h.screen_dump();
+    EXPECT_EQ(below, "");
+    EXPECT_EQ(h.text_at(1, 1, 11), "race screen") << "the warning must not scroll the screen";
+  }
 }
 
 }  // namespace
