@@ -155,9 +155,16 @@ int SaveDayDat() {
 }
 
 int LoadDayDat() {
+  // A horse.dat that is there but could not be opened (another node held it past the wait) cannot
+  // judge the card: it is then taken as it is.
+  std::int32_t horse_count = HowManyHorses();
+  std::error_code error;
+  if (horse_count == 0 && std::filesystem::file_size("horse.dat", error) > 0 && !error) {
+    horse_count = kHorseCountUnknown;
+  }
   DayData loaded;
   const DayMend mend =
-      load_and_mend_day(day_files_for(DayDatPath), HowManyHorses(), record_number, &PDat, loaded);
+      load_and_mend_day(day_files_for(DayDatPath), horse_count, record_number, &PDat, loaded);
   if (mend.is_missing) {
     return 1;
   }

@@ -183,6 +183,43 @@ std::string keep_short_day(DayData& day, std::size_t size, bool* void_all) {
   return what;
 }
 
+// What mending one day did so far.
+struct Repairs {
+  std::string what;  // sentences joined by "; "
+  bool has_changed = false;
+  bool void_all = false;  // the day's open bets cannot stand
+  void add(const std::string& sentence) {
+    what += (what.empty() ? "" : "; ") + sentence;
+    has_changed = true;
+  }
+};
+
+// Redraws the races of the card that horse.dat cannot run; a race that bets were placed on voids
+// them. False when a race must be redrawn but there are too few horses.
+bool mend_card(DayData& day, std::int32_t horse_count, Repairs& repairs) {
+  if (horse_count == kHorseCountUnknown) {
+    return true;
+  }
+  const CardReport card = check_card(day, horse_count);
+  if (card.is_sound()) {
+    return true;
+  }
+  if (horse_count < kCardHorsesNeeded) {
+    return false;
+  }
+  bool redraw[3] = {};
+  for (int r = 0; r < 3; ++r) {
+    redraw[r] = card.fault[r] != CardFault::None;
+    // Tickets are on the race open for betting, and the first race's daily doubles on the second.
+    const bool has_bets_on_it =
+        (r == day.RacesCompleted && day.ToPostTime >= 0) || (r == 1 && day.RacesCompleted <= 1);
+    repairs.void_all |= redraw[r] && has_bets_on_it;
+  }
+  repairs.add(describe_card(card, horse_count) + ": redrawn");
+  redraw_races(day, redraw, horse_count);
+  return true;
+}
+
 }  // namespace
 
 DayFiles day_files_for(const std::string& day_path) {
@@ -216,50 +253,34 @@ DayMend load_and_mend_day(const DayFiles& files, std::int32_t horse_count, std::
   }
   day = DayData{};
   std::memcpy(&day, bytes.data(), std::min(bytes.size(), sizeof day));
-  bool has_changed = bytes.size() != sizeof day;
-  bool void_all = false;
-  std::string what;
+  Repairs repairs;
+  repairs.has_changed = bytes.size() != sizeof day;
   if (bytes.size() < sizeof day) {
-    what = keep_short_day(day, bytes.size(), &void_all);
+    repairs.add(keep_short_day(day, bytes.size(), &repairs.void_all));
   } else if (bytes.size() > sizeof day) {
-    what = "longer than a day; the rest dropped";
+    repairs.add("longer than a day; the rest dropped");
   }
   if (adjust) {
     const DayData before = day;
     adjust(day);
-    has_changed |= std::memcmp(&before, &day, sizeof day) != 0;
+    repairs.has_changed |= std::memcmp(&before, &day, sizeof day) != 0;
   }
   if (clamp_indexes(day)) {
-    what += what.empty() ? "table indexes out of range put right" : "; table indexes put right";
-    has_changed = true;
+    repairs.add("table indexes out of range put right");
   }
-  const CardReport card = check_card(day, horse_count);
-  bool redraw[3] = {};
-  for (int r = 0; r < 3; ++r) {
-    redraw[r] = card.fault[r] != CardFault::None;
-    // Tickets are on the race open for betting, and the first race's daily doubles on the second.
-    const bool has_bets_on_it =
-        (r == day.RacesCompleted && day.ToPostTime >= 0) || (r == 1 && day.RacesCompleted <= 1);
-    void_all |= redraw[r] && has_bets_on_it;
+  if (!mend_card(day, horse_count, repairs)) {
+    mend.needs_horses = true;
+    return mend;
   }
-  if (!card.is_sound()) {
-    if (horse_count < kCardHorsesNeeded) {
-      mend.needs_horses = true;
-      return mend;
-    }
-    what += (what.empty() ? "" : "; ") + describe_card(card, horse_count) + ": redrawn";
-    redraw_races(day, redraw, horse_count);
-    has_changed = true;
+  if (repairs.void_all) {
+    repairs.what += void_bets(day, files, record, player);
+    repairs.has_changed = true;
   }
-  if (void_all) {
-    what += void_bets(day, files, record, player);
-    has_changed = true;
-  }
-  if (has_changed) {
+  if (repairs.has_changed) {
     if (replace_whole_file(files.day.c_str(), &day, sizeof day) != SaveResult::Saved) {
       FileError(3, files.day.c_str(), "LoadDayDat");
     }
-    mend.what = what.empty() ? "renumbered with horse.dat" : what;
+    mend.what = repairs.what.empty() ? "renumbered with horse.dat" : repairs.what;
     door::log_line(("Day file " + files.day + ": " + mend.what).c_str());
   }
   return mend;

@@ -34,6 +34,9 @@ struct DayMend {
   std::string what;           // what was mended, for the log; "" when the day was sound
 };
 
+// A horse count that says the card cannot be judged now: load_and_mend_day leaves it as it is.
+inline constexpr std::int32_t kHorseCountUnknown = -1;
+
 // Reads the day file into day; adjust, when given, changes it first (the editor's renumbering);
 // then mends what needs it and saves the file when anything changed. Voided stakes go to *player,
 // saved as record, or with player null to that record of player.dat. Nothing is saved when

@@ -238,6 +238,20 @@ bool name_is_exactly(const PlayerData& record, const char* user_name) {
          record.Name[length] == '\0';
 }
 
+// Appends the records of source to out in the order given: a failed read is 4, a failed write 3.
+Failure copy_in_order(HeldFile& source, HeldFile& out, const std::vector<std::int32_t>& order,
+                      HorseData* buffer, const char* operation) {
+  for (const std::int32_t record : order) {
+    if (!source.read_record(record, buffer)) {
+      return {4, operation};
+    }
+    if (!out.append(buffer, sizeof *buffer)) {
+      return {3, operation};
+    }
+  }
+  return {};
+}
+
 // The new order of horse.dat for reorder_horse_file: old record numbers in name order (case
 // ignored, equal names in file order), the deleted ones left out when drop_deleted. Only the names
 // are kept in memory. *read counts the records read.
@@ -405,19 +419,11 @@ std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, Horse
     return -1;
   }
   // Nothing is reported before horse.new is gone.
-  Failure failure;
   const char* failed_file = kPackFile;
-  if (read < max_index) {
-    failure = {4, operation};
+  Failure failure = read < max_index ? Failure{4, operation}
+                                     : copy_in_order(source, out, order, buffer, operation);
+  if (failure.code == 4) {
     failed_file = kHorseFile;
-  }
-  for (std::size_t k = 0; failure.code == 0 && k < order.size(); ++k) {
-    if (!source.read_record(order[k], buffer)) {
-      failure = {4, operation};
-      failed_file = kHorseFile;
-    } else if (!out.append(buffer, sizeof *buffer)) {
-      failure = {3, operation};
-    }
   }
   if (failure.code == 0 && !source.replace_with(kPackFile)) {
     failure = {1, operation};  // the old horse.dat is still whole

@@ -474,3 +474,17 @@ TEST(Day, WeekStartsOnSundayAtMidnight) {
   EXPECT_EQ(week_start_s(sunday - 1),
             local_time(now.year, now.month, now.day - now.weekday - 7, 0, 0));
 }
+
+// horse.dat held by another node past the wait at login cannot judge the card: the day is taken
+// as it is, and the caller is not sent away as if the stable were too small.
+TEST(Day, HorseFileOutOfReachLeavesTheCardAlone) {
+  test::Harness h;
+  write_stable(48);
+  log_in(h);
+  const DayData before = DayDat;
+  {
+    test::Holder holder("horse.dat", test::Release::Never);
+    EXPECT_EQ(log_in(h), -1);
+  }
+  EXPECT_EQ(std::memcmp(&DayDat.TodaysLineup, &before.TodaysLineup, sizeof before.TodaysLineup), 0);
+}
