@@ -136,7 +136,9 @@ bool repair(std::FILE* out, const std::vector<CheckItem>& items) {
     const std::string what = mend_file(*item, dir);
     if (!what.empty()) {
       std::fprintf(out, "FIXED %s: %s\n", item->file.c_str(), what.c_str());
-      door::log_line(("check --repair: " + item->file + ": " + what).c_str());
+      if (item->mend != Mend::DayFile) {  // a day's mending writes its own log line
+        door::log_line(("check --repair: " + item->file + ": " + what).c_str());
+      }
     }
   }
   return true;
@@ -203,6 +205,7 @@ int check_command(int argc, char** argv) {
   const door::SessionEnd end = door::run_session([&] {
     code = run_check(*options, stdout);
     od_control.od_before_exit = nullptr;
+    od_control.od_logfile_disable = true;  // no caller's session to log the end of
   });
   door::set_current_session(nullptr);
   return end.body_returned ? code : 1;
