@@ -3,6 +3,8 @@
 // day file with its tickets and progress files, topthree.dat, highscor.dat and online.hlp. A
 // mend takes the file's lock again, checks the bytes it then holds and replaces them whole, so a
 // caller who played meanwhile loses nothing; what it takes out goes to the backup as a .bad file.
+#include "check_items.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include <string>
 #include <system_error>
 
-#include "check_items.h"
 #include "door.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
@@ -32,9 +33,9 @@ struct Survey {
   std::string horses;
   std::string players;
   std::string top_three;
-  bool has_horses = false;
-  bool has_players = false;
-  bool has_top_three = false;
+  ReadStatus horses_read = ReadStatus::Missing;
+  ReadStatus players_read = ReadStatus::Missing;
+  ReadStatus top_three_read = ReadStatus::Missing;
   std::vector<PendingLine> pending;  // races being recorded, from their progress files
   std::int64_t today_s = 0;          // the start of today, local time
 };
@@ -49,12 +50,12 @@ std::int64_t start_of_today() {
   return door::from_local(t);
 }
 
-// Reads path whole; is_missing tells a missing file from an empty one.
-std::string read_file(const std::string& path, bool* is_there = nullptr) {
+// Reads path whole; *status tells a missing or unreadable file from an empty one.
+std::string read_file(const std::string& path, ReadStatus* status = nullptr) {
   std::string bytes;
-  const ReadStatus status = read_whole_file(path, bytes, kMostFileBytes);
-  if (is_there != nullptr) {
-    *is_there = status != ReadStatus::Missing;
+  const ReadStatus read = read_whole_file(path, bytes, kMostFileBytes);
+  if (status != nullptr) {
+    *status = read;
   }
   return bytes;
 }
@@ -102,15 +103,15 @@ bool read_held(HeldFile& file, std::string* bytes) {
 Survey take_survey() {
   Survey s;
   HeldFile horses = HeldFile::open("horse.dat", "rb");
-  s.top_three = read_file("topthree.dat", &s.has_top_three);
+  s.top_three = read_file("topthree.dat", &s.top_three_read);
   s.pending = pending_lines();
-  if (!read_held(horses, &s.horses)) {
-    s.horses = read_file("horse.dat", &s.has_horses);  // there but out of reach: judged empty
+  if (read_held(horses, &s.horses)) {
+    s.horses_read = ReadStatus::Read;
   } else {
-    s.has_horses = true;
+    s.horses = read_file("horse.dat", &s.horses_read);
   }
   horses.close();
-  s.players = read_file("player.dat", &s.has_players);
+  s.players = read_file("player.dat", &s.players_read);
   s.today_s = start_of_today();
   return s;
 }
@@ -175,25 +176,33 @@ Mended mend_kind(FileKind kind, const Survey& s, std::string_view bytes) {
 
 // A file checked by its kind alone: the databases, tickets, progress files and the shared files.
 CheckItem file_item(const Survey& s, const std::string& path, FileKind kind) {
-  bool is_there = false;
+  ReadStatus status = ReadStatus::Missing;
   std::string bytes;
   switch (kind) {
     case FileKind::Horses:
       bytes = s.horses;
-      is_there = s.has_horses;
+      status = s.horses_read;
       break;
     case FileKind::Players:
       bytes = s.players;
-      is_there = s.has_players;
+      status = s.players_read;
       break;
     case FileKind::TopThree:
       bytes = s.top_three;
-      is_there = s.has_top_three;
+      status = s.top_three_read;
       break;
     default:
-      bytes = read_file(path, &is_there);
+      bytes = read_file(path, &status);
       break;
   }
+  if (status == ReadStatus::Unreadable) {
+    return {path,
+            {Verdict::Fail, "cannot be read: no permission, or another node held it past the wait"},
+            Mend::None,
+            {},
+            kind};
+  }
+  const bool is_there = status == ReadStatus::Read;
   CheckItem item{path, check_kind(kind, s, bytes, is_there), Mend::None, {path}, kind};
   if (kind == FileKind::RaceProgress && item.finding.verdict == Verdict::Fail) {
     item.mend = Mend::SetAside;

@@ -291,3 +291,13 @@ TEST(CheckCommand, Arguments) {
     }
   }
 }
+
+// A file another node holds past the wait is reported as out of reach, never judged as empty.
+TEST(CheckCommand, FileHeldByAnotherNodeIsOutOfReach) {
+  test::Harness h;
+  write_healthy_door(h.calendar_time());
+  test::Holder holder("player.dat", test::Release::Never);
+  const Report run = check(h, false);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(has_line(run.out, "FAIL  player.dat: ", "cannot be read")) << run.out;
+}
