@@ -35,9 +35,8 @@ std::optional<KeyCode> final_key(std::uint8_t final_byte) {
     case 'H':
       return KeyCode::Home;
     case 'F':
+    case 'K':  // SyncTERM and ANSI-BBS send ESC [ K for End
       return KeyCode::End;
-    case 'K':
-      return KeyCode::End;  // SyncTERM and ANSI-BBS send ESC [ K for End
     case 'Z':
       return KeyCode::ShiftTab;
     default:

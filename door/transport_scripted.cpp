@@ -50,7 +50,7 @@ std::size_t ScriptedTransport::read_some(std::uint8_t* buffer, std::size_t size)
   while (n < size && is_readable()) {
     Event& event = events_.front();
     const std::size_t take = std::min(size - n, event.bytes.size());
-    std::memcpy(buffer + n, event.bytes.data(), take);
+    std::copy_n(event.bytes.data(), take, buffer + n);
     n += take;
     event.bytes.erase(0, take);
     if (event.bytes.empty()) {
