@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "common/r250.h"
 #include "door.h"
-#include "player_file.h"
-#include "r250.h"
-#include "record_files.h"
-#include "records.h"
-#include "state.h"
+#include "store/player_file.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/state.h"
 #include "support/harness.h"
+
+using namespace game;
 
 namespace {
 

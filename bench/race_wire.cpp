@@ -13,17 +13,23 @@
 #include <utility>
 #include <vector>
 
+#include "common/r250.h"
 #include "door.h"
 #include "door/session.h"
-#include "play_loop.h"
-#include "r250.h"
-#include "race.h"
-#include "records.h"
-#include "state.h"
+#include "race/race.h"
+#include "screen/race_screen.h"
+#include "session/play_loop.h"
+#include "store/records.h"
+#include "store/state.h"
 #include "support/harness.h"
 #include "wire_floor.h"
 
+using namespace game;
+
 namespace {
+
+// The race the tests drive, standing for the one the play loop owns for a session.
+Race the_race;
 
 constexpr std::uint8_t kHorses = 12;
 
@@ -60,7 +66,8 @@ struct Figures {
   std::vector<std::size_t> races;          // bytes of every whole race
 };
 
-// Follows every flush of the session (the poll after it sees the screen as flushed) and adds up
+// Follows every flush of the session (the harness watches the poll after it, when the screen is as
+// flushed) and adds up
 // two floors of each one from the screen shown before it: with the move back to the program's
 // cursor that every flush ends with, and without it.
 class FloorMeter {
@@ -69,9 +76,9 @@ class FloorMeter {
     std::size_t with_return = 0;
     std::size_t without_return = 0;
   };
-  void install(door::Session& session) {
+  void install(test::Harness& h, door::Session& session) {
     session_ = &session;
-    session.set_poll_hook([this] { observe(); });
+    h.watch([this] { observe(); });
     const door::Screen& screen = session.screen();
     copy(screen, shown_);
     version_ = screen.version();
@@ -118,18 +125,18 @@ void run_race(test::Harness& h, FloorMeter& floor, Figures& figures) {
   od_set_attrib(15);
   od_disp_emu("\f", TRUE);
   DrawTheTrack();
-  reset_race_state(kHorses);
+  the_race.reset_race_state(kHorses);
   for (std::uint8_t slot = 0; slot < kHorses; ++slot) {
     ListHorse(slot);
-    DisplayHorse(slot);
+    the_race.DisplayHorse(slot);
   }
-  InitFinishLine(kHorses);
-  InitRaceFactors();
+  the_race.InitFinishLine(kHorses);
+  the_race.InitRaceFactors();
   od_sleep(0);
   floor.take_totals();
   while (DayDat.FinishCounter < kHorses) {
     const std::size_t before = h.wire().size();
-    DoesHorseMove(kHorses);
+    the_race.DoesHorseMove(kHorses);
     od_sleep(0);  // flushes the step's last turn
     figures.steps.push_back(h.wire().size() - before);
     const FloorMeter::Totals floors = floor.take_totals();
@@ -176,7 +183,7 @@ int main(int argc, char** argv) {
     FloorMeter floor;
     h.run([&] {
       od_sleep(0);
-      floor.install(*door::current_session());
+      floor.install(h, *door::current_session());
       for (std::uint8_t length = 0; length < 8; ++length) {
         for (int n = 0; n < races_per_distance; ++n) {
           r250_init(1000 * length + n);

@@ -55,6 +55,8 @@ enum class Keyword : std::uint8_t {
   NoDTRDisable,
   Charset,
   Telnet,
+  PlayerName,
+  HomePage,
 };
 
 struct KeywordEntry {
@@ -117,6 +119,8 @@ const KeywordEntry kKeywords[] = {
     // Extensions of this kit.
     {"Charset", Keyword::Charset},
     {"Telnet", Keyword::Telnet},
+    {"PlayerName", Keyword::PlayerName},
+    {"HomePage", Keyword::HomePage},
 };
 
 constexpr const char* kCustomLineNames[] = {
@@ -244,6 +248,29 @@ std::string limited(std::string_view value, std::size_t max_chars) {
   return std::string(value.substr(0, max_chars));
 }
 
+// Text for the callers' screens: a control character would move the cursor or clear the screen.
+std::string screen_text(std::string_view value, std::size_t max_chars) {
+  std::string text = limited(value, max_chars);
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
+std::optional<PlayerNameChoice> player_name_choice(std::string_view value) {
+  const std::string_view word = value.substr(0, value.find_first_of(" \t"));
+  if (iequals(word, "RealName")) {
+    return PlayerNameChoice::RealName;
+  }
+  if (iequals(word, "Alias")) {
+    return PlayerNameChoice::Alias;
+  }
+  return std::nullopt;
+}
+
 // One keyword line; a flat switch over the keyword table's cases.
 void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view value) {
   switch (entry.keyword) {
@@ -350,6 +377,14 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
                       : is_yes(value)        ? TelnetMode::On
                                              : TelnetMode::Off;
       break;
+    case Keyword::PlayerName:
+      if (const auto choice = player_name_choice(value)) {
+        config.player_name = *choice;
+      }
+      break;
+    case Keyword::HomePage:
+      config.home_page = screen_text(value, sizeof ODControl::od_home_page - 1);
+      break;
   }
 }
 
@@ -445,6 +480,7 @@ void apply_config_before_dropfile(const DoorConfig& config, ODControl& control) 
     control.*field = attribute;
   }
   set_value(control.od_charset, config.charset);
+  set_text(control.od_home_page, config.home_page);
 }
 
 void apply_config_after_dropfile(const DoorConfig& config, ODControl& control, int weekday) {

@@ -744,9 +744,12 @@ std::optional<DropInfo> read_dropfile(const FoundDropFile& found,
   return info;
 }
 
-void apply_dropfile(const DropInfo& info, ODControl& control) {
+void apply_dropfile(const DropInfo& info, ODControl& control, PlayerNameChoice choice) {
   // The caller's name is the player's key: name case makes it the same whatever case the BBS wrote.
-  copy_field(control.user_name, sizeof control.user_name, name_case(trim_blanks(info.user_name)));
+  const bool takes_alias =
+      choice == PlayerNameChoice::Alias && !trim_blanks(info.user_handle).empty();
+  const std::string_view name = trim_blanks(takes_alias ? info.user_handle : info.user_name);
+  copy_field(control.user_name, sizeof control.user_name, name_case(name));
   copy_field(control.user_handle, sizeof control.user_handle, info.user_handle);
   copy_field(control.user_location, sizeof control.user_location, info.user_location);
   if (!info.sysop_name.empty()) {

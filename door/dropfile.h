@@ -97,7 +97,9 @@ std::optional<FoundDropFile> find_dropfile(const DropSearch& search);
 std::optional<DropInfo> read_dropfile(const FoundDropFile& found,
                                       const std::vector<CustomLine>& custom_lines);
 
-// Puts the caller and the line into control. The node is taken only when control has none yet.
-void apply_dropfile(const DropInfo& info, ODControl& control);
+// Puts the caller and the line into control; the player's name is the one choice picks. The node
+// is taken only when control has none yet.
+void apply_dropfile(const DropInfo& info, ODControl& control,
+                    PlayerNameChoice choice = PlayerNameChoice::RealName);
 
 }  // namespace door

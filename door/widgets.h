@@ -8,12 +8,7 @@
 
 #include "screen.h"
 #include "session.h"
-
-// An open window: the rectangle it covers and the cells that lay under it.
-struct ODWindow {
-  door::Rect rect;
-  std::vector<door::Cell> saved;
-};
+#include "window.h"
 
 namespace door {
 

@@ -4,6 +4,8 @@
 #include "door.h"
 #include "editor.h"
 
+namespace editor {
+
 namespace {
 
 void draw_warning() {
@@ -62,3 +64,5 @@ void trot_editor() {
     }
   }
 }
+
+}  // namespace editor

@@ -8,19 +8,16 @@
 #include "door.h"
 #include "editor.h"
 #include "editor_screen.h"
-#include "help.h"
 #include "horse_records.h"
-#include "racing_form.h"
-#include "record_files.h"
+#include "race/racing_form.h"
+#include "screen/help.h"
+#include "store/record_files.h"
+
+using namespace game;
+
+namespace editor {
 
 namespace {
-
-using editor::kEditingColour;
-using editor::kFieldFlags;
-using editor::kFrameColour;
-using editor::kLabelColour;
-using editor::kMenuLevel;
-using editor::kValueColour;
 
 constexpr char kNameFormat[] = "*******************************";  // 31 characters of any kind
 constexpr int kFactorCount = 7;
@@ -339,3 +336,5 @@ void HorseFile() {
     od_window_remove(frame);
   }
 }
+
+}  // namespace editor

@@ -5,21 +5,19 @@
 
 #include <cstdint>
 
-#include "records.h"
+#include "store/records.h"
 
 namespace editor {
 
 // Leaving the horse editor packs horse.dat when at least this many records are marked deleted.
 inline constexpr int kPackThreshold = 5;
 
-}  // namespace editor
-
 // Gives each of the seven factors, in table order, a value 0..100 from r250n.
-void RandomizeFactors(HorseData* record);
+void RandomizeFactors(game::HorseData* record);
 
 // Empties every history entry of record in memory, first releasing its top-three line (its Used
 // count goes down by one). The entries are emptied even when topthree.dat cannot be opened or read.
-void DeleteHorseHistory(HorseData* record);
+void DeleteHorseHistory(game::HorseData* record);
 
 // Empties the history of records 0 .. max_index - 1 of horse.dat and removes topthree.dat.
 void DeleteAllHistory(std::int32_t max_index);
@@ -27,13 +25,11 @@ void DeleteAllHistory(std::int32_t max_index);
 // With kPackThreshold or more deleted records, rebuilds horse.dat without them (through horse.new,
 // renamed over horse.dat only once complete) and sorts it; *max_index becomes the new count. When
 // the rebuild fails horse.dat stays as it was and horse.new is removed.
-void PackHorseData(HorseData* record, std::int32_t* max_index);
-
-namespace editor {
+void PackHorseData(game::HorseData* record, std::int32_t* max_index);
 
 // Stores a new horse over the first deleted record, or appends it; *index becomes its record number
 // and *max_index grows when it was appended.
-void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index);
+void store_new_horse(game::HorseData* record, std::int32_t* index, std::int32_t* max_index);
 
 // Whether one of records 0 .. max_index - 1 of horse.dat is named name, case ignored. Creates an
 // empty horse.dat when there is none yet.

@@ -11,7 +11,7 @@ if [ -z "$tool" ]; then
   echo "format: no clang-format found (apt-get install clang-format-16)" >&2
   exit 1
 fi
-files=$(git ls-files '*.cpp' '*.h' | grep -v -e '^game/.*track_map\.cpp$')
+files=$(git ls-files -co --exclude-standard '*.cpp' '*.h' | grep -v -e '^game/.*track_map\.cpp$')
 if [ "${1:-}" = "--check" ]; then
   # shellcheck disable=SC2086
   exec "$tool" --dry-run -Werror $files

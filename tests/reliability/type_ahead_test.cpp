@@ -8,8 +8,8 @@
 #include <string>
 
 #include "door.h"
-#include "play_loop.h"
-#include "state.h"
+#include "session/play_loop.h"
+#include "store/state.h"
 #include "support/harness.h"
 #include "unit/play_day_fixture.h"
 

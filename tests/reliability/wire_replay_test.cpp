@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "common/r250.h"
 #include "door.h"
 #include "door/cp437.h"
 #include "door/renderer.h"
 #include "door/screen.h"
 #include "door/session.h"
 #include "door/transport_scripted.h"
-#include "play_loop.h"
-#include "r250.h"
-#include "race.h"
-#include "state.h"
+#include "race/race.h"
+#include "store/state.h"
 #include "support/harness.h"
 #include "support/pty_terminal.h"
 #include "unit/play_day_fixture.h"
@@ -87,7 +86,8 @@ TEST(WireReplay, RandomFramesOfSmallChanges) {
   }
 }
 
-// Every flush of whole races, of every distance, as the race screen draws them.
+// Every flush of whole races, of every distance, as the race screen draws them. The harness calls
+// the check at the input poll after each flush, when the screen is as it was flushed.
 TEST(WireReplay, WholeRaces) {
   test::Harness h;
   pty_test::VirtualScreen terminal(true);
@@ -97,7 +97,7 @@ TEST(WireReplay, WholeRaces) {
     door::Session& session = *door::current_session();
     session.renderer().set_charset(door::Charset::Utf8);
     const auto& line = static_cast<door::ScriptedTransport&>(session.transport());
-    session.set_poll_hook([&] {
+    h.watch([&] {
       if (::testing::Test::HasFatalFailure()) {
         return;  // one screen that differs is enough
       }
@@ -111,7 +111,8 @@ TEST(WireReplay, WholeRaces) {
       r250_init(length);
       HorsesThisRace = 12;
       SetHorsesInGate();
-      RaceLoop(12);
+      game::Race race;
+      race.RaceLoop(12);
     }
   });
   EXPECT_GT(flushes, 8 * 200);

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "records.h"
-#include "state.h"
+#include "store/records.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace betting {
 

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "crowd.h"
-#include "play_loop.h"
-#include "records.h"
-#include "state.h"
+#include "crowd/crowd.h"
+#include "screen/race_screen.h"
+#include "session/play_loop.h"
+#include "store/records.h"
+#include "store/state.h"
+
+using namespace game;
 
 namespace play_day {
 

@@ -1,4 +1,0 @@
-// Player login: finds the caller in player.dat by exact name or appends him as a new player.
-#pragma once
-
-int ProcessPlayerDat();  // on return PDat holds the caller's record and record_number its number

@@ -1,9 +1,0 @@
-// The racing form: any race's horses and each horse's past races.
-#pragma once
-
-#include "records.h"
-
-void ViewRacingForm();
-void PickHorseHistory(int race);
-// Writes record's history on rows row .. row + 9; clear_window 1 clears those rows first.
-void show_history(HorseData* record, int row, char clear_window);
