@@ -71,7 +71,7 @@ Finding writable(const std::string& dir, const std::vector<std::string>& names, 
     return {Verdict::Fail, std::string("the door cannot write to ") + what};
   }
   for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
+    const std::string path = (fs::path(dir) / name).string();
     std::error_code error;
     if (fs::exists(path, error) && !door::can_write(path.c_str())) {
       return {Verdict::Fail, "the door cannot write to " + name};

@@ -157,7 +157,7 @@ std::string return_stakes(const Stakes& stakes, std::uint32_t record, PlayerData
 // emptied and the current race to be set up again.
 std::string void_bets(DayData& day, const DayFiles& files, std::uint32_t record,
                       PlayerData* player) {
-  const std::string what = return_stakes(open_stakes(day, files), record, player);
+  std::string what = return_stakes(open_stakes(day, files), record, player);
   for (const std::string* path :
        {&files.tickets, &files.daily_doubles, &files.payoff, &files.progress}) {
     remove_data_file(path->c_str());

@@ -39,7 +39,7 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 
 // A name field as text: up to its terminator or the field's end.
 std::string name_text(const char* field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
+  return {field, strnlen(field, size)};
 }
 
 bool has_terminator(const char* field, std::size_t size) {
@@ -81,7 +81,7 @@ References count_references(std::size_t lines, std::string_view horse_bytes) {
   References refs;
   refs.uses.assign(lines, 0);
   for (std::size_t h = 0; h < whole_records<HorseData>(horse_bytes); ++h) {
-    const HorseData horse = record_at<HorseData>(horse_bytes, h);
+    const auto horse = record_at<HorseData>(horse_bytes, h);
     for (const HorseHistoricalData& entry : horse.HorseHistory) {
       if (entry.RaceTime == 0) {
         continue;
@@ -202,21 +202,27 @@ CardReport check_card(const DayData& day, std::int32_t horse_count) {
 
 std::string describe_card(const CardReport& report, std::int32_t horse_count) {
   for (int r = 0; r < 3; ++r) {
-    const std::string race = "race " + std::to_string(r + 1);
+    if (report.fault[r] == CardFault::None) {
+      continue;
+    }
+    std::string text = "race " + std::to_string(r + 1);
     const std::string horse = std::to_string(report.horse[r]);
     switch (report.fault[r]) {
-      case CardFault::None:
-        continue;
       case CardFault::HorseOutOfRange:
-        return race + " names horse " + horse + ", but horse.dat holds " +
-               plural(static_cast<std::size_t>(horse_count), "horse", "horses");
+        text.append(" names horse ").append(horse).append(", but horse.dat holds ");
+        text.append(plural(static_cast<std::size_t>(horse_count), "horse", "horses"));
+        break;
       case CardFault::HorseTwice:
-        return race + " names horse " + horse + " a second time today";
+        text.append(" names horse ").append(horse).append(" a second time today");
+        break;
       case CardFault::FieldSize:
-        return race + " has " +
-               plural(static_cast<std::size_t>(report.horse[r]), "horse", "horses") +
-               " (6 to 12 run)";
+      case CardFault::None:
+        text.append(" has ")
+            .append(plural(static_cast<std::size_t>(report.horse[r]), "horse", "horses"))
+            .append(" (6 to 12 run)");
+        break;
     }
+    return text;
   }
   return "";
 }
@@ -271,7 +277,7 @@ Finding check_player_file(std::string_view bytes, bool is_missing) {
     return fail(tail_text<PlayerData>(bytes, "record (57 bytes each)"));
   }
   for (std::size_t k = 1; k < count; ++k) {
-    const PlayerData player = record_at<PlayerData>(bytes, k);
+    const auto player = record_at<PlayerData>(bytes, k);
     if (has_money_fault(player)) {
       return fail("record " + std::to_string(k) + " (" + name_text(player.Name, 36) +
                   ") holds money that is not a number");
@@ -282,7 +288,7 @@ Finding check_player_file(std::string_view bytes, bool is_missing) {
   }
   std::set<std::string> names;
   for (std::size_t k = 1; k < count; ++k) {
-    const PlayerData player = record_at<PlayerData>(bytes, k);
+    const auto player = record_at<PlayerData>(bytes, k);
     const std::string name = name_text(player.Name, sizeof player.Name);
     if (is_deleted_name(name.c_str())) {
       continue;
@@ -304,7 +310,7 @@ Finding check_day_file(std::string_view bytes, std::int32_t horse_count, bool is
                      ? "cut short: " + std::to_string(bytes.size()) + " of 9082 bytes"
                      : std::to_string(bytes.size() - sizeof(DayData)) + " bytes after the day");
   }
-  const DayData day = record_at<DayData>(bytes, 0);
+  const auto day = record_at<DayData>(bytes, 0);
   if (const std::string index = day_index_fault(day); !index.empty()) {
     return fault(index);
   }
@@ -467,7 +473,7 @@ Mended mend_player_file(std::string_view bytes) {
                 std::string(bytes.substr(count * sizeof(PlayerData))), ""};
   std::size_t zeroed = 0;
   for (std::size_t k = 1; k < count; ++k) {
-    PlayerData player = record_at<PlayerData>(bytes, k);
+    auto player = record_at<PlayerData>(bytes, k);
     if (!has_money_fault(player)) {
       continue;
     }
