@@ -12,7 +12,7 @@ DESTDIR   ?=
 LAYOUT    ?= fhs
 DIST_DIR  ?= dist
 
-.PHONY: all deps deps-build build run test catalogue race-catalogue format format-check sanitize fuzz \
+.PHONY: all deps deps-build build run test catalogue race-catalogue format format-check tidy sanitize fuzz \
         bench clean release install dist deb
 
 all: build
@@ -36,6 +36,7 @@ run: deps-build
 	cd $(RUN_DIR) && ../tt_dos local
 
 test: build format-check
+	sh tools/tidy.sh $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 catalogue: build
@@ -47,6 +48,9 @@ race-catalogue: build
 
 format:
 	sh tools/format.sh
+
+tidy: build
+	sh tools/tidy.sh $(BUILD)
 
 format-check:
 	sh tools/format.sh --check

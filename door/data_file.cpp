@@ -228,7 +228,7 @@ FileFault DataFile::write_at(long offset, const void* data, std::size_t size) {
   return fault_of(write_all(fd_, offset, bytes, size));
 }
 
-long DataFile::size(FileFault* fault) {
+long DataFile::size(FileFault* fault) const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) {
     *fault = fault_of(errno);

@@ -295,7 +295,7 @@ class DataFile {
   // Reads up to size bytes at offset; the count read (fewer at the end of the file), -1 on a fault.
   long read_at(long offset, void* data, std::size_t size, FileFault* fault);
   FileFault write_at(long offset, const void* data, std::size_t size);  // every byte, or a fault
-  long size(FileFault* fault);                                          // bytes; -1 on a fault
+  long size(FileFault* fault) const;                                    // bytes; -1 on a fault
   FileFault truncate(long size);
   FileFault sync();                          // the contents reach the disk
   bool is_named_by(const char* path) const;  // path still names this very file

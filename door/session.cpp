@@ -29,6 +29,8 @@ volatile sig_atomic_t pending_signal = 0;
 std::string start_dir;  // where the program started, when DoorDir moved it; made current at the end
 
 constexpr std::size_t kReadChunk = 4096;
+// Most bytes taken from the line in one service, so that a flood cannot hold the program up.
+constexpr std::size_t kReadPerService = 16 * kReadChunk;
 constexpr std::size_t kUserNameMax = 35;
 
 extern "C" void on_end_signal(int sig) {
@@ -137,7 +139,8 @@ void Session::read_input() {
   decoder_ms_ = now;
   std::uint8_t buffer[kReadChunk];
   const std::size_t before = decoder_.size();
-  while (true) {
+  const std::uint64_t floods_before = decoder_.floods();
+  for (std::size_t total = 0; total < kReadPerService;) {
     const std::size_t n = transport_->read_some(buffer, sizeof buffer);
     if (n == 0) {
       break;
@@ -145,10 +148,19 @@ void Session::read_input() {
     for (std::size_t i = 0; i < n; ++i) {
       decoder_.feed(buffer[i]);
     }
+    total += n;
   }
   if (decoder_.size() != before) {
     last_key_ms_ = now;
     has_warned_inactive_ = false;
+  }
+  if (floods_before == 0 && decoder_.floods() > 0) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "Input flood: more than %zu keys typed ahead at once; dropped until the line "
+                  "is quiet",
+                  kTypeAheadKeys);
+    log_line(line);
   }
 }
 
@@ -401,8 +413,8 @@ SessionEnd run_session(const std::function<void()>& body) {
   return {0, ODEndReason::Normal, returned};  // the session had already ended
 }
 
-Charset choose_charset(const Transport& transport) {
-  switch (od_control.od_charset) {
+Charset charset_for(ODCharset setting, bool is_local_console, bool is_utf8_console) {
+  switch (setting) {
     case ODCharset::Cp437:
       return Charset::Cp437;
     case ODCharset::Utf8:
@@ -410,10 +422,16 @@ Charset choose_charset(const Transport& transport) {
     case ODCharset::Auto:
       break;
   }
-  if (transport.is_local_console() && transport.is_utf8_console()) {
-    return Charset::Utf8;
-  }
-  return Charset::Cp437;
+  return is_local_console && is_utf8_console ? Charset::Utf8 : Charset::Cp437;
+}
+
+Charset choose_charset(const Transport& transport) {
+  return charset_for(od_control.od_charset, transport.is_local_console(),
+                     transport.is_utf8_console());
+}
+
+bool can_write(const char* path) {
+  return path != nullptr && access(path, W_OK) == 0;
 }
 
 int choose_screen_rows(const Transport& transport) {

@@ -165,7 +165,10 @@ void GetDailyDoubleInfo() {
 }
 
 void Crowd::plan_from_count() {
-  bets_multiplier_ = static_cast<float>(DayDat.SpectatorBetsToMake / kBettingOpens);
+  // Whole bets per clock second: the division is in integers on purpose, as the crowd always
+  // planned.
+  const std::uint32_t per_second = DayDat.SpectatorBetsToMake / kBettingOpens;
+  bets_multiplier_ = static_cast<float>(per_second);
 }
 
 // Each batch brings the count of bets up to the share of the plan that the clock has used.

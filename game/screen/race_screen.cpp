@@ -112,7 +112,7 @@ void odds_text(std::uint32_t total_win, std::uint32_t win, char* text) {
   float x = 100.0F;
   if (win > 0) {
     // The track keeps 17 percent; the odds to 1 are kept to hundredths.
-    const float net_pool = static_cast<float>(total_win - total_win * 0.17);
+    const auto net_pool = static_cast<float>(total_win - total_win * 0.17);
     x = (net_pool - static_cast<float>(win)) / static_cast<float>(win);
     x = static_cast<float>(static_cast<std::int64_t>(x * 100.0F)) / 100.0F;
   }

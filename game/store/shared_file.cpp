@@ -322,6 +322,11 @@ HeldFile HeldFile::build_beside(const char* scratch_name, const char* shown_path
   built.mode_ = "r+b";
   const std::string name = scratch_name != nullptr ? scratch_name : path_ + kScratchSuffix;
   built.file_ = DataFile::scratch(path_.c_str(), name.c_str(), &built.fault_);
+  // Locked from the start, so that once it has taken this file's place a node that opens the new
+  // file waits until its builder lets go.
+  if (built && (built.fault_ = built.file_.lock()) != FileFault::None) {
+    built.file_.close();
+  }
   if (built) {
     built.size_ = 0;
     built.cache_ = std::make_unique<BlockCache>();
@@ -337,8 +342,8 @@ bool HeldFile::replace_with(HeldFile& built) {
     return fail(built.fault_);
   }
   const FileFault fault = built.file_.publish(path_.c_str(), file_);
-  built.close();
   if (fault != FileFault::None) {
+    built.close();
     return fail(fault);
   }
   // This descriptor still holds the old file, which no name refers to any more.

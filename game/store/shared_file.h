@@ -65,13 +65,14 @@ class HeldFile {
   // scratch file beside it, synced to the disk and renamed over it, so a process killed at any
   // moment leaves the old or the new contents, never an empty or half-written file.
   bool replace(const void* data, std::size_t size);
-  // A new empty file beside this one that is to take its place through replace_with; failures in
-  // it are reported under shown_path. While it is built it has no name where the system allows
-  // it, else scratch_name (nullptr: this file's path with ".tmp", which the next holder of this
-  // file removes should a killed process leave it behind).
+  // A new empty file beside this one, held, that is to take its place through replace_with;
+  // failures in it are reported under shown_path. While it is built it has no name where the system
+  // allows it, else scratch_name (nullptr: this file's path with ".tmp", which the next holder of
+  // this file removes should a killed process leave it behind).
   HeldFile build_beside(const char* scratch_name, const char* shown_path);
   // Syncs built and puts it in this file's place with one rename while this one stays held, so a
-  // node waiting for it opens the new file. False when that failed; this file is then unchanged.
+  // node waiting for it opens the new file, which built still holds until it is closed. False
+  // when that failed; this file is then unchanged and built is closed.
   bool replace_with(HeldFile& built);
 
   // Record k of a file of Records lies at byte k * sizeof(Record).

@@ -27,6 +27,7 @@ constexpr std::int64_t kStartCalendarS = 1704888000;
 struct PendingWhen {
   std::string text;
   std::string bytes;
+  std::function<void()> action;  // instead of bytes, when set
 };
 
 struct InTurn {
@@ -124,13 +125,21 @@ void on_poll() {
     state->transport->hang_up_now();
   }
   auto& pending = state->when;
+  std::vector<std::function<void()>> actions;  // run after the scan: they may add to pending
   for (auto it = pending.begin(); it != pending.end();) {
     if (screen_has(it->text)) {
-      state->transport->add_input(state->clock.monotonic_now_ms(), it->bytes);
+      if (it->action) {
+        actions.push_back(std::move(it->action));
+      } else {
+        state->transport->add_input(state->clock.monotonic_now_ms(), it->bytes);
+      }
       it = pending.erase(it);
     } else {
       ++it;
     }
+  }
+  for (const auto& action : actions) {
+    action();
   }
   if (state->observer) {
     state->observer();
@@ -207,7 +216,10 @@ void Harness::type_at(std::int64_t at_ms, std::string_view bytes) {
   state->transport->add_input(at_ms, bytes);
 }
 void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
-  state->when.push_back({std::string(screen_text), std::string(bytes)});
+  state->when.push_back({std::string(screen_text), std::string(bytes), {}});
+}
+void Harness::when_shown(std::string_view screen_text, std::function<void()> fn) {
+  state->when.push_back({std::string(screen_text), {}, std::move(fn)});
 }
 void Harness::hang_up_at(std::int64_t at_ms) {
   state->transport->hang_up_at(at_ms);

@@ -31,6 +31,8 @@ class Harness {
   void type(std::string_view bytes);                         // queued for delivery now
   void type_at(std::int64_t at_ms, std::string_view bytes);  // at a virtual monotonic time
   void type_when(std::string_view screen_text, std::string_view bytes);  // once the screen shows it
+  // Calls fn at the first input poll at which the screen shows screen_text (e.g. to note the time).
+  void when_shown(std::string_view screen_text, std::function<void()> fn);
   void hang_up_at(std::int64_t at_ms);  // the line drops (carrier loss) at that time
   // Calls observer at every input poll the session makes (after the scripted keys are checked), so
   // that a test can see the program's state while a screen is up. Replaces any earlier observer.

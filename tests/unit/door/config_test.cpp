@@ -126,8 +126,8 @@ TEST(Config, ValueForms) {
   EXPECT_EQ(applied("InactivityTimeout 0").od_inactivity, ODControl{}.od_inactivity);
   EXPECT_EQ(applied("MaximumDoorTime about 30 minutes").od_maxtime, 30);
   EXPECT_EQ(applied("MaximumDoorTime none").od_maxtime, 0);
-  EXPECT_EQ(applied("PortIRQ 99999").od_com_irq, 65535);  // 16 bits, held at the top
-  EXPECT_EQ(applied("LockedBPS 99999999999").od_locked_bps, 2147483647);
+  EXPECT_EQ(applied("PortIRQ 65535").od_com_irq, 65535);  // 16 bits
+  EXPECT_EQ(applied("LockedBPS 2147483647").od_locked_bps, 2147483647);
   EXPECT_EQ(applied("PortAddress  2f8h").od_com_address, 0x2F8u);
   EXPECT_EQ(applied("ChatUserColour bright white on blue").od_chat_color2, 0x1F);
   EXPECT_EQ(applied("ChatUserColour magenta").od_chat_color2, 0x05);
@@ -137,6 +137,51 @@ TEST(Config, ValueForms) {
   EXPECT_EQ(applied("DoorDir /").od_door_dir, std::string("/"));
   EXPECT_EQ(applied("DoorDir C:\\DOORS\\TROTT\\").od_door_dir, std::string("C:\\DOORS\\TROTT"));
   EXPECT_EQ(applied("SysopName " + std::string(60, 'x')).sysop_name, std::string(39, 'x'));
+}
+
+// A number or time too large for its setting is a malformed value: the line is passed over, so
+// the setting keeps what an earlier line (or the kit's default) gave it.
+TEST(Config, OutOfRangeValuesArePassedOver) {
+  struct Case {
+    const char* line;
+    std::function<bool(const ODControl&)> unchanged;
+  };
+  const ODControl d;
+  const Case cases[] = {
+      {"Node 65536", [&](const ODControl& c) { return c.od_node == 2; }},
+      {"Node -9999999999", [&](const ODControl& c) { return c.od_node == 2; }},
+      {"MaximumDoorTime 99999999999999999999999",
+       [&](const ODControl& c) { return c.od_maxtime == d.od_maxtime; }},
+      {"LockedBPS 2147483648", [&](const ODControl& c) { return c.od_locked_bps == 0; }},
+      {"SerialPort 70000",
+       [&](const ODControl& c) { return c.od_serial_port == d.od_serial_port; }},
+      {"InactivityTimeout 9999999999",
+       [&](const ODControl& c) { return c.od_inactivity == d.od_inactivity; }},
+      {"PageDuration 65536", [&](const ODControl& c) { return c.od_page_len == d.od_page_len; }},
+      {"PortAddress 12345", [&](const ODControl& c) { return c.od_com_address == 0x3F8u; }},
+      {"PortIRQ 99999", [&](const ODControl& c) { return c.od_com_irq == d.od_com_irq; }},
+      {"ReceiveBuffer 99999",
+       [&](const ODControl& c) { return c.od_com_rx_buf == d.od_com_rx_buf; }},
+      {"TransmitBuffer 99999",
+       [&](const ODControl& c) { return c.od_com_tx_buf == d.od_com_tx_buf; }},
+      {"FIFOTriggerSize 99999",
+       [&](const ODControl& c) { return c.od_com_fifo_trigger == d.od_com_fifo_trigger; }},
+      {"MondayPagingHours 9:00 99999999999:00",
+       [&](const ODControl& c) { return c.od_pagestartmin == 60 && c.od_pageendmin == 120; }},
+      {"MondayPagingHours 25:00 26:00",
+       [&](const ODControl& c) { return c.od_pagestartmin == 60 && c.od_pageendmin == 120; }},
+      {"MondayPagingHours 9:75 17:00",
+       [&](const ODControl& c) { return c.od_pagestartmin == 60 && c.od_pageendmin == 120; }},
+  };
+  for (const Case& c : cases) {
+    const ODControl control =
+        applied(std::string("Node 2\nPortAddress 3F8\nMondayPagingHours 1:00 2:00\n") + c.line);
+    EXPECT_TRUE(c.unchanged(control)) << c.line;
+  }
+  EXPECT_EQ(applied("MondayPagingHours 0:00 24:00").od_pageendmin, 1440);
+  ODControl control = applied("Node 2");
+  door::apply_task_variable("99999999999", control);
+  EXPECT_EQ(control.od_node, 2);
 }
 
 TEST(Config, PagingHoursOnlyOnTheirWeekday) {

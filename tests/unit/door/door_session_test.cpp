@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "door.h"
+#include "door/keys.h"
 #include "door/session.h"
 #include "support/harness.h"
 
@@ -167,21 +169,56 @@ TEST(Door, ExtendedKeysNeverReachGetKey) {
   EXPECT_EQ(got, "x\ty");
 }
 
+// Type-ahead is held up to the size of the buffer; ten thousand bytes typed in bursts that each
+// fit all arrive, in order, while the program reads them.
 TEST(Door, TenThousandBytesTypedAheadAllArriveInOrder) {
   test::Harness h;
   std::string typed;
   for (int i = 0; i < 10000; ++i) {
     typed.push_back(static_cast<char>('a' + i % 26));
   }
-  h.type(typed);
+  for (std::size_t at = 0; at < typed.size(); at += door::kTypeAheadKeys) {
+    h.type_at(static_cast<std::int64_t>(at), typed.substr(at, door::kTypeAheadKeys));
+  }
   std::string got;
   h.run([&] {
-    od_sleep(10);
+    while (got.size() < typed.size()) {
+      od_sleep(200);
+      for (char c; (c = od_get_key(FALSE)) != 0;) {
+        got.push_back(c);
+      }
+    }
+  });
+  EXPECT_EQ(got, typed);
+}
+
+// A flood of input (here 10 MB in one burst, then another) is dropped and written to the door's
+// log once; the key typed after it is read at once.
+TEST(Door, FloodIsDroppedAndLoggedOncePerSession) {
+  test::Harness h;
+  od_control.od_logfile_disable = false;
+  std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "%s",
+                (h.dir() / "door.log").c_str());
+  h.type("ab");
+  h.type_at(100, std::string(10 << 20, 'x'));
+  h.type_at(300, "Q");
+  h.type_at(400, std::string(5000, 'y'));
+  h.type_at(600, "!");
+  std::string got;
+  h.run([&] {
+    od_sleep(700);
     for (char c; (c = od_get_key(FALSE)) != 0;) {
       got.push_back(c);
     }
   });
-  EXPECT_EQ(got, typed);
+  EXPECT_EQ(got, "abQ!");
+  std::ifstream log(h.dir() / "door.log");
+  std::string line;
+  int floods = 0;
+  while (std::getline(log, line)) {
+    floods += line.find("Input flood") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(floods, 1);
 }
 
 TEST(Door, ClearKeybufferDropsWhatWasTypedAhead) {
