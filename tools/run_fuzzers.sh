@@ -11,6 +11,18 @@ mkdir -p "$fuzz/artifacts"
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS ASAN_OPTIONS
+# The data-file targets work in scratch directories of the test harness and sync what they save;
+# on a tmpfs a sync costs nothing.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=/dev/shm
+  export TMPDIR
+fi
+# Copies every file of the recorded catalogue whose path ends in $1 into corpus $2, with prefix $3.
+seed_from_catalogue() {
+  find "$root/tests/golden/catalogue" -path "*$1" -type f | while read -r file; do
+    printf '%s' "$3" | cat - "$file" > "$2/$(echo "${file#"$root"/tests/golden/catalogue/}" | tr / _)"
+  done
+}
 status=0
 ran=0
 for target in "$fuzz"/fuzz_*; do
@@ -22,6 +34,17 @@ for target in "$fuzz"/fuzz_*; do
     fuzz_config) cp "$root"/data/door.cfg "$corpus"/ 2>/dev/null ;;
     fuzz_telnet_keys) printf '\001a\377\373\001\377\372\037\000\120\000\030\377\360b\r\n' > "$corpus/seed" ;;
     fuzz_exitinfo_bbs) head -c 903 /dev/zero > "$corpus/quickbbs"; head -c 2363 /dev/zero > "$corpus/ra" ;;
+    fuzz_player_dat) seed_from_catalogue /player.dat "$corpus" "" ;;
+    fuzz_horse_dat) seed_from_catalogue /horse.dat "$corpus" "" ;;
+    fuzz_day_file) seed_from_catalogue /temp/1.dat "$corpus" "" ;;
+    fuzz_tickets) seed_from_catalogue .bet "$corpus" "$(printf '\001')" ;;
+    fuzz_pay_progress) seed_from_catalogue .pay "$corpus" "" ;;
+    fuzz_run_progress) seed_from_catalogue .run "$corpus" "" ;;
+    fuzz_highscor_dat) seed_from_catalogue /highscor.dat "$corpus" "" ;;
+    fuzz_topthree_dat) seed_from_catalogue /topthree.dat "$corpus" "" ;;
+    # The topic, its window (left 14, top 10, right 54, bottom 18) and the help file.
+    fuzz_online_hlp) printf 'RACING FORM CONDITION\n\016\012\066\022' | cat - "$root/data/online.hlp" \
+                       > "$corpus/shipped" ;;
     *) cp "$root"/tests/fixtures/dropfiles/* "$corpus"/ ;;
   esac
   log="$fuzz/$name.log"
