@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/r250.h"
+#include "door.h"
 #include "store/records.h"
 #include "store/starter_stable.h"
 
@@ -43,6 +44,50 @@ bool read_names(const char* path, std::vector<std::string>* names) {
   return true;
 }
 
+// Writes the stable to path, new or (with force) in place of the file there. An existing stable is
+// never overwritten by accident: its horses carry their race histories. A stable that is replaced
+// is held under the game's lock meanwhile and replaced whole, so a node that has it open is never
+// left with an emptied or half-written horse.dat.
+bool write_stable(const char* path, const std::string& stable, bool force) {
+  door::FileFault fault = door::FileFault::None;
+  door::DataFile file =
+      door::DataFile::open(path, door::FileAccess::ReadWrite,
+                           force ? door::FileCreate::IfMissing : door::FileCreate::OnlyNew, &fault);
+  if (file) {
+    fault = file.lock();
+  }
+  if (fault != door::FileFault::None) {
+    std::fprintf(stderr, "make_stable: cannot create %s: %s%s\n", path,
+                 door::file_fault_text(fault),
+                 fault == door::FileFault::Exists ? " (--force replaces it)" : "");
+    return false;
+  }
+  if (!force) {
+    fault = file.write_at(0, stable.data(), stable.size());
+    if (fault == door::FileFault::None) {
+      fault = file.sync();
+    }
+  } else {
+    door::DataFile built =
+        door::DataFile::scratch(path, (std::string(path) + ".tmp").c_str(), &fault);
+    if (fault == door::FileFault::None) {
+      fault = built.write_at(0, stable.data(), stable.size());
+    }
+    if (fault == door::FileFault::None) {
+      fault = built.sync();
+    }
+    if (fault == door::FileFault::None) {
+      fault = built.publish(path, file);
+    }
+  }
+  if (fault != door::FileFault::None) {
+    std::fprintf(stderr, "make_stable: writing %s failed: %s\n", path,
+                 door::file_fault_text(fault));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,23 +113,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_stable: no horse names in %s\n", paths[0]);
     return 1;
   }
-  // An existing stable is never overwritten by accident: its horses carry their race histories.
-  std::FILE* out = std::fopen(paths[1], force ? "wb" : "wbx");
-  if (out == nullptr) {
-    std::fprintf(stderr,
-                 "make_stable: cannot create %s (it may exist already; --force replaces it)\n",
-                 paths[1]);
-    return 1;
-  }
   r250_init(static_cast<int>(seed));
-  bool written = true;
+  std::string stable;
   for (const std::string& name : names) {
     const HorseData horse = starter_horse(name);
-    written = written && std::fwrite(&horse, sizeof horse, 1, out) == 1;
+    stable.append(reinterpret_cast<const char*>(&horse), sizeof horse);
   }
-  written = std::fclose(out) == 0 && written;
-  if (!written) {
-    std::fprintf(stderr, "make_stable: writing %s failed\n", paths[1]);
+  if (!write_stable(paths[1], stable, force)) {
     return 1;
   }
   std::printf("make_stable: %zu horses written to %s\n", names.size(), paths[1]);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "store/records.h"
 
 using namespace game;
@@ -96,5 +97,28 @@ TEST(MakeStable, WritesOneFreshHorsePerName) {
       << "the same seed gives the same stable";
   EXPECT_NE(make_stable(names_path + " " + first), 0) << "an existing stable is not overwritten";
   EXPECT_EQ(make_stable("--force --seed 8 " + names_path + " " + first), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A stable replaced with --force while a node holds horse.dat is refused, and the held file keeps
+// every byte; once the node lets go it is replaced whole.
+TEST(MakeStable, ForceNeverRewritesAStableANodeHolds) {
+  const auto dir = std::filesystem::temp_directory_path() / "trott_make_stable_held_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto names_path = (kSource / "data" / "horse_names.txt").string();
+  const auto stable = (dir / "horse.dat").string();
+  ASSERT_EQ(make_stable("--seed 7 " + names_path + " " + stable), 0);
+  const std::string before = test::file_bytes(stable.c_str());
+  {
+    test::Holder node(stable.c_str(), test::Release::Never);
+    EXPECT_NE(make_stable("--force --seed 8 " + names_path + " " + stable), 0);
+    EXPECT_EQ(test::file_bytes(stable.c_str()), before);
+  }
+  EXPECT_EQ(make_stable("--force --seed 8 " + names_path + " " + stable), 0);
+  const std::string after = test::file_bytes(stable.c_str());
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_NE(after, before);
+  EXPECT_FALSE(std::filesystem::exists(stable + ".tmp"));
   std::filesystem::remove_all(dir);
 }
