@@ -156,6 +156,7 @@ BENCHMARK(BM_EditorSortWithDayCards)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Complexity(benchmark::oNLogN);
