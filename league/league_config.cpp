@@ -246,17 +246,25 @@ ParsedConfig parse_league_config(std::string_view text, const std::filesystem::p
   return std::move(r.out);
 }
 
-ParsedConfig read_league_config(const std::filesystem::path& path) {
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ParsedConfig read_league_config(const std::filesystem::path& path) {
+  const auto text = read_whole_file(path);
+  if (!text) {
     ParsedConfig failed;
     failed.problems.push_back({0, "cannot read " + path.string()});
     return failed;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   const std::filesystem::path dir = std::filesystem::absolute(path).parent_path();
-  return parse_league_config(text.str(), dir);
+  return parse_league_config(*text, dir);
 }
 
 const Member* find_member(const LeagueConfig& config, const FtnAddress& address) {

@@ -48,6 +48,5 @@ LeagueState parse_state(std::string_view text);  // lines it does not understand
 
 // Replaces path with bytes through a scratch file and a rename; false when it cannot.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes);
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace league

@@ -3,6 +3,7 @@
 #include "standings_files.h"
 
 #include "bulletins.h"
+#include "league_config.h"
 #include "league_state.h"
 #include "web_page.h"
 
