@@ -16,46 +16,6 @@ using namespace league_test;
 
 namespace {
 
-struct Expected {
-  std::string name;
-  std::int64_t cents;
-  std::string address;
-};
-
-// Every player of every board, ranked the way the league ranks: by net worth, then by name
-// without regard to case, then by board address.
-std::vector<Expected> rank_by_hand(
-    const std::vector<std::pair<std::string, std::vector<Player>>>& boards) {
-  std::vector<Expected> all;
-  for (const auto& [address, players] : boards) {
-    for (const Player& p : players) {
-      all.push_back({p.name, std::llround((p.cash - p.debt) * 100), address});
-    }
-  }
-  std::sort(all.begin(), all.end(), [](const Expected& a, const Expected& b) {
-    if (a.cents != b.cents) {
-      return a.cents > b.cents;
-    }
-    if (const int f = league::compare_folded(a.name, b.name); f != 0) {
-      return f < 0;
-    }
-    const auto aa = *league::parse_address(a.address);
-    const auto ba = *league::parse_address(b.address);
-    return aa != ba ? aa < ba : a.name < b.name;
-  });
-  return all;
-}
-
-std::uint32_t rank_of(const std::vector<Expected>& ranked, const std::string& name,
-                      const std::string& address) {
-  for (std::size_t k = 0; k < ranked.size(); ++k) {
-    if (ranked[k].name == name && ranked[k].address == address) {
-      return static_cast<std::uint32_t>(k + 1);
-    }
-  }
-  return 0;
-}
-
 const std::vector<Player> kHubPlayers = {{"Henry", 2500.00}, {"bob", 1000.00}, {"Ivy", 999.99}};
 const std::vector<Player> kNode1 = {{"Alice", 3000.50},   {"Bob", 1000.00}, {"Carl", 500.0, 100.0},
                                     {"Dora", 0.0, 40.25}, {"Eve", 1000.00}, {"Fay", 1200.0},
@@ -75,7 +35,7 @@ TEST(LeagueExchange, EveryBoardGetsTheMergedRanks) {
   league.exchange();
 
   std::vector<Player> node2_this_week(kNode2.begin(), kNode2.end() - 1);
-  const auto ranked = rank_by_hand(
+  const auto ranked = rank_players(
       {{"21:1/100", kHubPlayers}, {"21:1/101", kNode1}, {"21:1/102", node2_this_week}});
   const std::vector<std::pair<Board*, std::vector<Player>>> boards = {
       {&league.hub(), kHubPlayers}, {&league.node(0), kNode1}, {&league.node(1), node2_this_week}};

@@ -4,7 +4,12 @@
 #include <sodium.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "ftn_address.h"
+#include "league_week.h"
 
 namespace league_test {
 
@@ -125,6 +130,54 @@ void League::exchange(std::int64_t now_s) {
   for (const Board& n : nodes_) {
     EXPECT_EQ(run(n, "receive", now_s), 0) << err_;
   }
+}
+
+std::vector<Expected> rank_players(
+    const std::vector<std::pair<std::string, std::vector<Player>>>& boards) {
+  std::vector<Expected> all;
+  for (const auto& [address, players] : boards) {
+    for (const Player& p : players) {
+      all.push_back({p.name, std::llround((p.cash - p.debt) * 100), address});
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const Expected& a, const Expected& b) {
+    if (a.cents != b.cents) {
+      return a.cents > b.cents;
+    }
+    if (const int f = league::compare_folded(a.name, b.name); f != 0) {
+      return f < 0;
+    }
+    const auto aa = *league::parse_address(a.address);
+    const auto ba = *league::parse_address(b.address);
+    return aa != ba ? aa < ba : a.name < b.name;
+  });
+  return all;
+}
+
+std::uint32_t rank_of(const std::vector<Expected>& ranked, const std::string& name,
+                      const std::string& address) {
+  for (std::size_t k = 0; k < ranked.size(); ++k) {
+    if (ranked[k].name == name && ranked[k].address == address) {
+      return static_cast<std::uint32_t>(k + 1);
+    }
+  }
+  return 0;
+}
+
+std::vector<Player> read_players(const fs::path& dir, std::int64_t week_s) {
+  std::vector<Player> players;
+  std::ifstream in(dir / "player.dat", std::ios::binary);
+  game::PlayerData record{};
+  in.read(reinterpret_cast<char*>(&record), sizeof record);
+  const league::LeagueWeek week = league::league_week_of(week_s);
+  while (in.read(reinterpret_cast<char*>(&record), sizeof record)) {
+    const auto played_s =
+        static_cast<std::int64_t>(static_cast<std::uint32_t>(record.LastTimePlayed));
+    if (league::league_week_of(played_s) == week && std::strcmp(record.Name, "*DELETED*") != 0) {
+      players.push_back({record.Name, record.CashOnHand, record.TotalDebt, played_s});
+    }
+  }
+  return players;
 }
 
 }  // namespace league_test

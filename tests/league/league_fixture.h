@@ -81,6 +81,7 @@ class League {
 
   Board& hub() { return hub_; }
   Board& node(int k) { return nodes_[static_cast<std::size_t>(k)]; }
+  std::size_t nodes() const { return nodes_.size(); }
   // Runs "tt_league verb" for a board; its output is kept in out() and err().
   int run(const Board& board, const std::string& verb, std::int64_t now_s = kWednesday);
   // Moves every attached file of every board's outbound to the addressed board's inbound.
@@ -104,6 +105,24 @@ class League {
   std::string err_;
 };
 
+// One player of the whole league, for ranking by hand.
+struct Expected {
+  std::string name;
+  std::int64_t cents;
+  std::string address;
+};
+
+// Every player of every board (address, players), ranked the way the league ranks: by net
+// worth, then by name without regard to case, then by board address.
+std::vector<Expected> rank_players(
+    const std::vector<std::pair<std::string, std::vector<Player>>>& boards);
+// The 1-based place of a board's player in ranked, 0 when absent.
+std::uint32_t rank_of(const std::vector<Expected>& ranked, const std::string& name,
+                      const std::string& address);
+// The players of dir/player.dat that played in the week holding week_s, as write_players takes
+// them (deleted ones left out).
+std::vector<Player> read_players(const fs::path& dir, std::int64_t week_s);
+
 // The standings a node installed, parsed.
 inline std::optional<league::Standings> installed(const Board& board) {
   return league::parse_league_dat(slurp(board.dir / "league.dat"), nullptr);
@@ -114,7 +133,8 @@ inline std::vector<fs::path> files_in(const fs::path& dir) {
   std::vector<fs::path> files;
   std::error_code error;
   for (const auto& e : fs::directory_iterator(dir, error)) {
-    if (e.is_regular_file()) {
+    std::error_code kind_error;
+    if (e.is_regular_file(kind_error)) {
       files.push_back(e.path());
     }
   }
