@@ -11,6 +11,7 @@
 #include "inbound.h"
 #include "league_run.h"
 #include "league_text.h"
+#include "outbound.h"
 #include "player_scores.h"
 #include "standings_files.h"
 #include "week_merge.h"
@@ -223,6 +224,8 @@ void install_own(LeagueRun& run, const LeagueWeek& week, const WeekMerge& merge)
 }
 
 // Writes every node's standings for the merged week (several at once), then queues them.
+// Writes every node's standings for the merged week and queues them, several nodes at a time;
+// each job touches only its own node's files, and the log is written afterwards, in order.
 void send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& merge) {
   const std::vector<Member>& nodes = run.config.nodes;
   std::vector<PacketHeader> headers;
@@ -233,15 +236,22 @@ void send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& mer
                        run.config.bbs_name});
     names.push_back(packet_file_name(run.config.address, m.address, headers.back().sequence));
   }
-  std::vector<char> written(nodes.size(), 0);
+  const std::filesystem::path ours = std::filesystem::absolute(run.out_dir());
+  std::vector<std::string> errors(nodes.size());
   run_jobs(nodes.size(), [&](std::size_t k) {
-    written[k] = write_standings(run.out_dir() / names[k], headers[k], merge,
-                                 merge.run_of(nodes[k].address), run.key);
+    if (!write_standings(ours / names[k], headers[k], merge, merge.run_of(nodes[k].address),
+                         run.key)) {
+      errors[k] = "cannot write " + (ours / names[k]).string();
+    } else {
+      queue_attach(run.config.outbound, run.config.address.zone, nodes[k].address, ours / names[k],
+                   ours, &errors[k]);
+    }
   });
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const std::string to = format_address(nodes[k].address);
-    if (!written[k] || !queue_written(run, nodes[k].address, names[k])) {
-      run.note(names[k], to, "standings not queued");
+    if (!errors[k].empty()) {
+      run.note(names[k], to, "not queued: " + errors[k]);
+      run.err << "tt_league: " << errors[k] << "\n";
       run.exit_code = kExitRejected;
       continue;
     }

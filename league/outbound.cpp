@@ -83,21 +83,23 @@ std::vector<std::string> keep_others(const std::filesystem::path& flo,
   return kept;
 }
 
+// Rewrites the .flo in place: the .bsy lock keeps the mailer away meanwhile.
 bool write_flo(const std::filesystem::path& flo, const std::vector<std::string>& lines) {
-  const std::filesystem::path scratch = flo.string() + ".tmp";
-  {
-    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) {
-      out << line << '\n';
-    }
-    out.flush();
-    if (!out) {
-      return false;
-    }
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
   }
-  std::error_code error;
-  std::filesystem::rename(scratch, flo, error);
-  return !error;
+  const int fd = ::open(flo.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  bool written = ::ftruncate(fd, 0) == 0;
+  for (std::string_view rest = text; written && !rest.empty();) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    written = n > 0;
+    rest.remove_prefix(written ? static_cast<std::size_t>(n) : 0);
+  }
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -131,7 +133,9 @@ bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
   }
   const std::filesystem::path flo = dir / (base + ".flo");
   std::vector<std::string> lines = keep_others(flo, ours_dir);
-  lines.push_back("^" + file.string());
+  std::string line = "^";  // built in two steps: GCC 12 warns falsely on "^" + string
+  line += file.string();
+  lines.push_back(std::move(line));
   if (!write_flo(flo, lines)) {
     *error = "cannot write " + flo.string();
     return false;

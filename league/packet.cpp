@@ -19,9 +19,21 @@ template <typename T>
 void append_le(std::string& out, T value) {
   using U = std::make_unsigned_t<T>;
   const auto bits = static_cast<U>(value);
+  char bytes[sizeof(T)];
   for (std::size_t k = 0; k < sizeof(T); ++k) {
-    out.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
+    bytes[k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
   }
+  out.append(bytes, sizeof bytes);
+}
+
+// The little-endian number at p.
+template <typename T>
+T load_le(const char* p) {
+  std::make_unsigned_t<T> value = 0;
+  for (std::size_t k = sizeof(T); k-- > 0;) {
+    value = static_cast<std::make_unsigned_t<T>>((value << 8) | static_cast<std::uint8_t>(p[k]));
+  }
+  return static_cast<T>(value);
 }
 
 void append_string(std::string& out, std::string_view text, std::size_t most) {
@@ -244,7 +256,16 @@ bool PacketReader::read_count(std::uint32_t* count, std::size_t least_bytes_each
 }
 
 bool PacketReader::read_score(ScoreEntry* e) {
-  if (!take_le(&e->cents) || !take_string(&e->name, 1, kMaxNameBytes, "player name")) {
+  // Nearly every entry lies whole in the buffer: read it in place, without a field at a time.
+  const std::size_t ready = held_ - at_;
+  const char* p = buffer_.data() + at_;
+  const std::size_t size = ready > 8 ? static_cast<std::uint8_t>(p[8]) : 0;
+  if (fault_.empty() && size >= 1 && size <= kMaxNameBytes && ready >= 9 + size) {
+    e->cents = load_le<std::int64_t>(p);
+    e->name.assign(p + 9, size);
+    at_ += 9 + size;
+    consumed_ += 9 + size;
+  } else if (!take_le(&e->cents) || !take_string(&e->name, 1, kMaxNameBytes, "player name")) {
     return false;
   }
   if (!in_money_range(e->cents) || e->name.find('\0') != std::string::npos) {

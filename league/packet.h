@@ -98,6 +98,7 @@ class PacketReader {
   bool read_own(OwnRank* own);
   bool read_u32(std::uint32_t* value);
   bool at_end() const { return consumed_ == body_bytes_; }
+  std::uint64_t consumed() const { return consumed_; }  // body bytes read so far
   // Hashes the rest of the body unread, reads the signature and checks it against public_key.
   bool finish_and_verify(const std::string& public_key);
   const std::string& fault() const { return fault_; }

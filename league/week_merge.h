@@ -1,8 +1,10 @@
 // The hub's merge of one week: every board's scores packet is already in standings order, so the
-// whole league is ranked by a streaming k-way merge (a loser tree over one small buffered reader
-// per board) without ever holding the entries. Each entry's rank goes to a scratch file, in the
-// board's own order, so that a board's standings can be written afterwards from its packet and
-// its ranks read side by side. Memory grows with the number of boards, not with the players.
+// whole league is ranked by streaming k-way merges (a loser tree over one small buffered reader
+// per board) without ever holding the entries. The range of the standings is cut into slices at
+// net worths sampled from the boards, and the slices are merged side by side on several threads,
+// each knowing how many players rank above its slice. Each entry's rank goes to a scratch file,
+// in the board's own order, so that a board's standings can be written afterwards from its packet
+// and its ranks read side by side. Memory grows with the number of boards, not with the players.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +32,12 @@ struct MergeTotals {
   std::vector<RankedPlayer> top;
 };
 
-struct MergeCursor;
-
 class WeekMerge {
  public:
   // Ranks every entry of runs; the scratch file holds the ranks until this object is gone. A run
-  // that cannot be read is left out and named in problems().
-  WeekMerge(std::vector<BoardRun> runs, std::filesystem::path scratch);
+  // that cannot be read is left out and named in problems(). slices: how many slices to merge
+  // side by side; 0 chooses by the number of entries and of processors.
+  WeekMerge(std::vector<BoardRun> runs, std::filesystem::path scratch, std::size_t slices = 0);
   ~WeekMerge();
   WeekMerge(const WeekMerge&) = delete;
   WeekMerge& operator=(const WeekMerge&) = delete;
@@ -55,10 +56,9 @@ class WeekMerge {
       const std::function<void(std::uint32_t, std::int64_t, std::string_view)>& visit) const;
 
  private:
-  bool rank_all(std::vector<MergeCursor>& cursors);
-
   std::vector<BoardRun> runs_;
   std::filesystem::path scratch_;
+  std::size_t slices_;
   int scratch_fd_ = -1;
   std::vector<std::uint64_t> first_;   // each run's first slot in the scratch file
   std::vector<std::uint32_t> ranked_;  // entries of each run that were ranked

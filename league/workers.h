@@ -13,10 +13,14 @@ namespace league {
 
 inline constexpr unsigned kMostWorkers = 8;
 
+// Threads to use: the processor's, at most kMostWorkers.
+inline std::size_t worker_count() {
+  return std::min(std::max(1u, std::thread::hardware_concurrency()), kMostWorkers);
+}
+
 // Runs job(0) .. job(count - 1), several at a time; jobs must not share what they write.
 inline void run_jobs(std::size_t count, const std::function<void(std::size_t)>& job) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto workers = static_cast<unsigned>(std::min<std::size_t>({count, cores, kMostWorkers}));
+  const auto workers = static_cast<unsigned>(std::min(count, worker_count()));
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < count;) {

@@ -32,6 +32,36 @@ bool row_before(const Row& a, const Row& b) {
   return a.board != b.board ? a.board < b.board : a.name < b.name;
 }
 
+void check_merge(const std::vector<BoardRun>& runs, const std::vector<Row>& all,
+                 const fs::path& dir, std::size_t slices) {
+  WeekMerge merge(runs, dir / "ranks.tmp", slices);
+  ASSERT_TRUE(merge.run());
+  EXPECT_TRUE(merge.problems().empty());
+  EXPECT_EQ(merge.totals().players, all.size());
+  std::size_t non_empty = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::vector<std::uint32_t> ranks;
+    merge.for_each_own(static_cast<int>(r),
+                       [&](std::uint32_t rank, std::int64_t cents, std::string_view name) {
+                         ASSERT_GE(rank, 1u);
+                         ASSERT_LE(rank, all.size());
+                         const Row& row = all[rank - 1];
+                         EXPECT_EQ(row.cents, cents);
+                         EXPECT_EQ(row.name, name);
+                         EXPECT_EQ(row.board, runs[r].address);
+                         ranks.push_back(rank);
+                       });
+    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+    non_empty += ranks.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(merge.totals().boards, non_empty);
+  ASSERT_EQ(merge.totals().top.size(), 10u);
+  for (std::size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(merge.totals().top[k].name, all[k].name);
+    EXPECT_EQ(merge.totals().top[k].board, all[k].board);
+  }
+}
+
 }  // namespace
 
 TEST(LeagueMerge, RanksEveryEntryAsAPlainSortWould) {
@@ -66,31 +96,10 @@ TEST(LeagueMerge, RanksEveryEntryAsAPlainSortWould) {
   }
   std::sort(all.begin(), all.end(), row_before);
 
-  WeekMerge merge(runs, scratch.root() / "ranks.tmp");
-  ASSERT_TRUE(merge.run());
-  EXPECT_TRUE(merge.problems().empty());
-  EXPECT_EQ(merge.totals().players, all.size());
-  std::size_t non_empty = 0;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    std::vector<std::uint32_t> ranks;
-    merge.for_each_own(static_cast<int>(r),
-                       [&](std::uint32_t rank, std::int64_t cents, std::string_view name) {
-                         ASSERT_GE(rank, 1u);
-                         ASSERT_LE(rank, all.size());
-                         const Row& row = all[rank - 1];
-                         EXPECT_EQ(row.cents, cents);
-                         EXPECT_EQ(row.name, name);
-                         EXPECT_EQ(row.board, runs[r].address);
-                         ranks.push_back(rank);
-                       });
-    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
-    non_empty += ranks.empty() ? 0 : 1;
-  }
-  EXPECT_EQ(merge.totals().boards, non_empty);
-  ASSERT_EQ(merge.totals().top.size(), 10u);
-  for (std::size_t k = 0; k < 10; ++k) {
-    EXPECT_EQ(merge.totals().top[k].name, all[k].name);
-    EXPECT_EQ(merge.totals().top[k].board, all[k].board);
+  // One slice, and the standings cut into several slices merged side by side: the same ranks.
+  for (const std::size_t slices : {1, 2, 5, 9}) {
+    SCOPED_TRACE(slices);
+    check_merge(runs, all, scratch.root(), slices);
   }
 }
 
@@ -129,4 +138,34 @@ TEST(LeagueBoardScores, PlayersOfTheWeekFromPlayerDat) {
   const BoardScores none = read_board_scores(dir / "nowhere", {2024, 2});
   EXPECT_TRUE(none.is_read);
   EXPECT_TRUE(none.entries.empty());
+}
+
+// A run whose entries break off part way (a spool file damaged on disk) ranks what comes before
+// the damage and says where, whether merged in one slice or several.
+TEST(LeagueMerge, ARunDamagedPartWayRanksWhatCameBefore) {
+  League scratch(0);
+  const SecretKey key = *load_key_file(scratch.hub().dir / "secret.key", nullptr);
+  const PacketHeader header{PacketKind::Scores, {21, 1, 7}, {21, 1, 100}, {2024, 2}, 1, 0, "T", ""};
+  std::vector<ScoreEntry> entries;
+  for (int k = 0; k < 40; ++k) {
+    entries.push_back({10000 - k * 10, "P" + std::to_string(100 + k)});
+  }
+  std::string packet = scores_packet(header, entries, key);
+  const std::size_t tenth = packet.find("P109") - 1;  // the length byte of the tenth name
+  packet[tenth] = 0;
+  spit(scratch.root() / "damaged.tlg", packet);
+  spit(scratch.root() / "good.tlg",
+       scores_packet({PacketKind::Scores, {21, 1, 8}, {21, 1, 100}, {2024, 2}, 1, 0, "T", ""},
+                     entries, key));
+  for (const std::size_t slices : {1, 3}) {
+    WeekMerge merge({{{21, 1, 7}, "Damaged", scratch.root() / "damaged.tlg"},
+                     {{21, 1, 8}, "Good", scratch.root() / "good.tlg"}},
+                    scratch.root() / "ranks.tmp", slices);
+    ASSERT_TRUE(merge.run());
+    ASSERT_EQ(merge.problems().size(), 1u) << slices;
+    EXPECT_NE(merge.problems()[0].find("damaged entry"), std::string::npos);
+    EXPECT_EQ(merge.ranked(0), 9u) << slices;
+    EXPECT_EQ(merge.ranked(1), 40u);
+    EXPECT_EQ(merge.totals().players, 49u);
+  }
 }
