@@ -17,6 +17,12 @@ for target in "$fuzz"/fuzz_*; do
     fuzz_config) cp "$root"/data/door.cfg "$corpus"/ 2>/dev/null ;;
     fuzz_telnet_keys) printf '\001a\377\373\001\377\372\037\000\120\000\030\377\360b\r\n' > "$corpus/seed" ;;
     fuzz_exitinfo_bbs) head -c 903 /dev/zero > "$corpus/quickbbs"; head -c 2363 /dev/zero > "$corpus/ra" ;;
+    fuzz_league_files) cp "$root"/data/league.cfg "$corpus"/ ;;
+    fuzz_league_packet|fuzz_league_merge)
+      # A scores packet of two players without its signature (the packet fuzzer signs it).
+      printf 'TTLEAGUE\001\001\025\000\001\000\145\000\025\000\001\000\144\000\350\007\002' > "$corpus/scores"
+      printf '\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\003TTL\000' >> "$corpus/scores"
+      printf '\002\000\000\000\020\047\000\000\000\000\000\000\003Ann\005\000\000\000\000\000\000\000\002Bo' >> "$corpus/scores" ;;
     *) cp "$root"/tests/fixtures/dropfiles/* "$corpus"/ ;;
   esac
   log="$fuzz/$name.log"
