@@ -36,21 +36,24 @@ int main(int argc, char** argv) {
   od_control.od_logfile_disable = true;
   od_control.od_inactivity = 0;
   std::snprintf(od_control.user_name, sizeof od_control.user_name, "Bench");
-  od_init();
-  od_printf("Post time: ");
-  const std::int64_t start_ms = door::monotonic_now_ms();
-  const double start_cpu = cpu_seconds();
-  long passes = 0;
-  while (door::monotonic_now_ms() - start_ms < static_cast<std::int64_t>(seconds * 1000)) {
-    od_get_key(FALSE);
-    od_sleep(138);
-    od_set_cursor(1, 12);
-    od_printf("%3ld", passes % 240);  // the post-time clock ticking, as in the betting phase
-    ++passes;
-  }
-  const double cpu = cpu_seconds() - start_cpu;
-  const double wall = static_cast<double>(door::monotonic_now_ms() - start_ms) / 1000.0;
-  dprintf(report, "idle loop: %ld passes in %.2f s wall, %.4f s CPU = %.3f %% of one core\n",
-          passes, wall, cpu, 100.0 * cpu / wall);
-  return 0;
+  return door::run_session([seconds, report] {
+           od_init();
+           od_printf("Post time: ");
+           const std::int64_t start_ms = door::monotonic_now_ms();
+           const double start_cpu = cpu_seconds();
+           long passes = 0;
+           while (door::monotonic_now_ms() - start_ms < static_cast<std::int64_t>(seconds * 1000)) {
+             od_get_key(FALSE);
+             od_sleep(138);
+             od_set_cursor(1, 12);
+             od_printf("%3ld", passes % 240);  // the post-time clock ticking, as when betting
+             ++passes;
+           }
+           const double cpu = cpu_seconds() - start_cpu;
+           const double wall = static_cast<double>(door::monotonic_now_ms() - start_ms) / 1000.0;
+           dprintf(report,
+                   "idle loop: %ld passes in %.2f s wall, %.4f s CPU = %.3f %% of one core\n",
+                   passes, wall, cpu, 100.0 * cpu / wall);
+         })
+      .errorlevel;
 }

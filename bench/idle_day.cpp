@@ -125,8 +125,10 @@ int main(int argc, char** argv) {
   od_control.od_before_exit = report;
   std::snprintf(od_control.user_name, sizeof od_control.user_name, "Idle Player");
   started = std::chrono::steady_clock::now();
-  od_init();
-  playloop();
-  od_exit(0, FALSE);  // the kit's exit calls report()
-  return 0;
+  // The kit's exit processing calls report(), whichever way the session ends.
+  return door::run_session([] {
+           od_init();
+           playloop();
+         })
+      .errorlevel;
 }

@@ -101,7 +101,7 @@ std::unique_ptr<Transport> open_caller_line() {
   if (!info) {
     refuse_to_start("Cannot read the drop file " + found->path.string() + ".");
   }
-  apply_dropfile(*info, od_control);
+  apply_dropfile(*info, od_control, config.player_name);
   apply_config_after_dropfile(config, od_control, weekday);
   if (od_control.user_name[0] == 0) {
     refuse_to_start("The drop file " + found->path.string() + " gives no caller's name.");

@@ -28,7 +28,7 @@ LocalTime from_tm(const struct tm& t) {
 }
 
 bool to_tm(std::int64_t calendar_s, struct tm& out) {
-  const time_t t = static_cast<time_t>(calendar_s);
+  const auto t = static_cast<time_t>(calendar_s);
   return localtime_r(&t, &out) != nullptr;
 }
 

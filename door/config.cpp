@@ -55,6 +55,8 @@ enum class Keyword : std::uint8_t {
   NoDTRDisable,
   Charset,
   Telnet,
+  PlayerName,
+  HomePage,
 };
 
 struct KeywordEntry {
@@ -117,6 +119,8 @@ const KeywordEntry kKeywords[] = {
     // Extensions of this kit.
     {"Charset", Keyword::Charset},
     {"Telnet", Keyword::Telnet},
+    {"PlayerName", Keyword::PlayerName},
+    {"HomePage", Keyword::HomePage},
 };
 
 constexpr const char* kCustomLineNames[] = {
@@ -136,50 +140,76 @@ constexpr ColourWord kColourWords[] = {
     {"MAGENTA", 5}, {"YELLOW", 6}, {"WHITE", 7}, {"BROWN", 6}, {"GREY", 7},
 };
 
-// Numbers are 16-bit settings; a larger value is held at the largest one rather than wrapped.
-int number16(std::string_view value) {
-  return static_cast<int>(first_digits(value, 0xFFFF));
+// Number settings are 16-bit (LockedBPS 32-bit) and time settings are times of day. A value
+// outside its range gives nothing, and the line is then passed over like any malformed one; a
+// number without digits is 0.
+constexpr NumberRange k16Bit{0, 0xFFFF};
+constexpr NumberRange k32Bit{0, std::numeric_limits<std::int32_t>::max()};
+constexpr NumberRange kHours{0, 24};
+constexpr NumberRange kMinutes{0, 59};
+constexpr int kMinutesPerDay = 24 * 60;
+
+std::optional<int> number16(std::string_view value) {
+  const auto number = within(first_digits(value), k16Bit);
+  return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
 
-unsigned hex_number(std::string_view value) {
-  unsigned result = 0;
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// A 16-bit hex number from the first hex digit on.
+std::optional<unsigned> hex_number(std::string_view value) {
+  std::int64_t result = 0;
   std::size_t pos = 0;
-  auto hex_digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') {
-      return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-      return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-      return c - 'A' + 10;
-    }
-    return -1;
-  };
   while (pos < value.size() && hex_digit(value[pos]) < 0) {
     ++pos;
   }
   for (; pos < value.size() && hex_digit(value[pos]) >= 0; ++pos) {
-    result = std::min(0xFFFFu, result * 16 + static_cast<unsigned>(hex_digit(value[pos])));
+    result = std::min<std::int64_t>(result * 16 + hex_digit(value[pos]), k16Bit.max + 1);
   }
-  return result;
+  const auto number = within(result, k16Bit);
+  return number ? std::optional<unsigned>(static_cast<unsigned>(*number)) : std::nullopt;
 }
 
-// One time of day as hours and optional minutes, in minutes after midnight.
-int time_of_day(std::string_view text) {
+// One time of day as hours and optional minutes, in minutes after midnight (24:00 is the end of
+// the day).
+std::optional<int> time_of_day(std::string_view text) {
   const auto parts = time_parts(text, 2);
-  const std::int64_t minutes = parts[0] * 60 + (parts.size() > 1 ? parts[1] : 0);
-  return static_cast<int>(std::min<std::int64_t>(minutes, std::numeric_limits<int>::max()));
+  const auto hours = within(parts[0], kHours);
+  const auto minutes = within(parts.size() > 1 ? parts[1] : 0, kMinutes);
+  if (!hours || !minutes || *hours * 60 + *minutes > kMinutesPerDay) {
+    return std::nullopt;
+  }
+  return static_cast<int>(*hours * 60 + *minutes);
 }
 
-PagingHours paging_hours(std::string_view value) {
+std::optional<PagingHours> paging_hours(std::string_view value) {
   const std::size_t split = value.find_first_of(" \t");
-  PagingHours hours;
-  hours.start_min = time_of_day(value.substr(0, split));
-  if (split != std::string_view::npos) {
-    hours.end_min = time_of_day(trim_blanks(value.substr(split)));
+  const auto start = time_of_day(value.substr(0, split));
+  const auto end = split == std::string_view::npos ? std::optional<int>(0)
+                                                   : time_of_day(trim_blanks(value.substr(split)));
+  if (!start || !end) {
+    return std::nullopt;
   }
-  return hours;
+  return PagingHours{*start, *end};
+}
+
+// A later line replaces an earlier one only when its value could be read.
+template <typename T>
+void replace_if(std::optional<T>& setting, const std::optional<T>& value) {
+  if (value) {
+    setting = value;
+  }
 }
 
 // A trailing separator is dropped unless it follows a colon or is the whole path.
@@ -218,11 +248,35 @@ std::string limited(std::string_view value, std::size_t max_chars) {
   return std::string(value.substr(0, max_chars));
 }
 
-// One keyword line; a flat switch over the keyword table's cases.
+// Text for the callers' screens: a control character would move the cursor or clear the screen.
+std::string screen_text(std::string_view value, std::size_t max_chars) {
+  std::string text = limited(value, max_chars);
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
+std::optional<PlayerNameChoice> player_name_choice(std::string_view value) {
+  const std::string_view word = value.substr(0, value.find_first_of(" \t"));
+  if (iequals(word, "RealName")) {
+    return PlayerNameChoice::RealName;
+  }
+  if (iequals(word, "Alias")) {
+    return PlayerNameChoice::Alias;
+  }
+  return std::nullopt;
+}
+
+// One keyword line; a flat switch over the keyword table's cases, one short case each.
+// NOLINTNEXTLINE(readability-function-size)
 void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view value) {
   switch (entry.keyword) {
     case Keyword::Node:
-      config.node = number16(value);
+      replace_if(config.node, number16(value));
       break;
     case Keyword::BBSDir:
       config.bbs_dir = std::string(value);
@@ -237,10 +291,10 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
       config.disable_logging = true;
       break;
     case Keyword::PagingHours:
-      config.paging_hours[entry.weekday] = paging_hours(value);
+      replace_if(config.paging_hours[entry.weekday], paging_hours(value));
       break;
     case Keyword::MaximumDoorTime:
-      config.maximum_door_time = number16(value);
+      replace_if(config.maximum_door_time, number16(value));
       break;
     case Keyword::SysopName:
       config.sysop_name = limited(value, 39);
@@ -258,11 +312,12 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
       config.swapping_noems = true;
       break;
     case Keyword::LockedBPS:
-      config.locked_bps =
-          static_cast<std::int32_t>(first_digits(value, std::numeric_limits<std::int32_t>::max()));
+      if (const auto bps = within(first_digits(value), k32Bit)) {
+        config.locked_bps = static_cast<std::int32_t>(*bps);
+      }
       break;
     case Keyword::SerialPort:
-      config.serial_port = number16(value);
+      replace_if(config.serial_port, number16(value));
       break;
     case Keyword::CustomFileName:
       config.custom_file_name = std::string(value);
@@ -273,10 +328,10 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
       }
       break;
     case Keyword::InactivityTimeout:
-      config.inactivity_timeout = number16(value);
+      replace_if(config.inactivity_timeout, number16(value));
       break;
     case Keyword::PageDuration:
-      config.page_duration = number16(value);
+      replace_if(config.page_duration, number16(value));
       break;
     case Keyword::Colour:
       config.colours.emplace_back(entry.colour, parse_colour(value));
@@ -288,16 +343,16 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
       config.no_fossil = true;
       break;
     case Keyword::PortAddress:
-      config.port_address = hex_number(value);
+      replace_if(config.port_address, hex_number(value));
       break;
     case Keyword::PortIRQ:
-      config.port_irq = number16(value);
+      replace_if(config.port_irq, number16(value));
       break;
     case Keyword::ReceiveBuffer:
-      config.receive_buffer = number16(value);
+      replace_if(config.receive_buffer, number16(value));
       break;
     case Keyword::TransmitBuffer:
-      config.transmit_buffer = number16(value);
+      replace_if(config.transmit_buffer, number16(value));
       break;
     case Keyword::LocalMode:
       config.local_mode = true;
@@ -306,7 +361,7 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
       config.no_fifo = true;
       break;
     case Keyword::FIFOTriggerSize:
-      config.fifo_trigger_size = number16(value);
+      replace_if(config.fifo_trigger_size, number16(value));
       break;
     case Keyword::DisableDTR:
       config.disable_dtr = limited(value, 39);
@@ -322,6 +377,14 @@ void apply_line(DoorConfig& config, const KeywordEntry& entry, std::string_view 
       config.telnet = iequals(value, "Auto") ? TelnetMode::Auto
                       : is_yes(value)        ? TelnetMode::On
                                              : TelnetMode::Off;
+      break;
+    case Keyword::PlayerName:
+      if (const auto choice = player_name_choice(value)) {
+        config.player_name = *choice;
+      }
+      break;
+    case Keyword::HomePage:
+      config.home_page = screen_text(value, sizeof ODControl::od_home_page - 1);
       break;
   }
 }
@@ -418,6 +481,7 @@ void apply_config_before_dropfile(const DoorConfig& config, ODControl& control) 
     control.*field = attribute;
   }
   set_value(control.od_charset, config.charset);
+  set_text(control.od_home_page, config.home_page);
 }
 
 void apply_config_after_dropfile(const DoorConfig& config, ODControl& control, int weekday) {
@@ -434,8 +498,11 @@ void apply_config_after_dropfile(const DoorConfig& config, ODControl& control, i
 }
 
 void apply_task_variable(const char* task, ODControl& control) {
-  if (task != nullptr && *task != '\0') {
-    control.od_node = number16(task);
+  if (task == nullptr || *task == '\0') {
+    return;
+  }
+  if (const auto node = number16(task)) {
+    control.od_node = *node;
   }
 }
 

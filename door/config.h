@@ -49,6 +49,13 @@ enum class CustomLine : std::uint8_t {
 // Whether an inherited socket carries raw telnet (extension keyword "Telnet").
 enum class TelnetMode : std::uint8_t { Auto, On, Off };
 
+// Which of the caller's names becomes the player (extension keyword "PlayerName"), in a drop file
+// that has both; a file with one name, or with the chosen line empty, gives the other.
+enum class PlayerNameChoice : std::uint8_t {
+  RealName,  // DOOR32.SYS line 6, DOOR.SYS line 10, CHAIN.TXT line 3 (the default)
+  Alias,     // DOOR32.SYS line 7, DOOR.SYS line 36, CHAIN.TXT line 2
+};
+
 struct PagingHours {
   int start_min = 0;  // minutes after midnight
   int end_min = 0;
@@ -89,6 +96,8 @@ struct DoorConfig {
   // Extensions of this kit.
   std::optional<ODCharset> charset;
   TelnetMode telnet = TelnetMode::Auto;
+  PlayerNameChoice player_name = PlayerNameChoice::RealName;
+  std::optional<std::string> home_page;  // control characters already blanked
 
   bool operator==(const DoorConfig&) const = default;
 };

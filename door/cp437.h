@@ -10,7 +10,7 @@ namespace door {
 
 char32_t cp437_to_unicode(std::uint8_t byte);                    // the glyph's Unicode code point
 void append_cp437_as_utf8(std::string& out, std::uint8_t byte);  // appends the glyph in UTF-8
-void append_utf8(std::string& out, char32_t code_point);  // appends one below 0x10000 in UTF-8
-int cp437_from_unicode(char32_t code_point);              // the CP437 byte, or -1 when none
+void append_utf8(std::string& out, char32_t cp);  // appends one below 0x10000 in UTF-8
+int cp437_from_unicode(char32_t code_point);      // the CP437 byte, or -1 when none
 
 }  // namespace door

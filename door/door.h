@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 inline constexpr bool TRUE = true;
 inline constexpr bool FALSE = false;
@@ -34,7 +35,7 @@ enum class ODLine : std::uint8_t {
 
 // Why the session ended; written to the log.
 enum class ODEndReason : std::uint8_t {
-  Normal,       // od_exit or the normal return from main
+  Normal,       // od_exit, or the program's body returning
   CarrierLost,  // EOF, EPIPE, ECONNRESET or SIGHUP on the line
   TimeLimit,    // the caller's time ran out
   Inactivity,   // no key for od_inactivity seconds
@@ -97,6 +98,8 @@ struct ODControl {
   char od_disable_dtr[40] = "~+++~  AT&D0|  ATO|";
   bool od_page_pausing = true;
   ODCharset od_charset = ODCharset::Auto;  // extension keyword "Charset": CP437, UTF8 or Auto
+  char od_home_page[79] =
+      "";  // extension keyword "HomePage": the callers' home-page line; "" = none
 
   // --- The caller, from the BBS's drop file (or the operator in local mode).
   char user_name[36] = "";  // the caller's name; the player's key
@@ -119,8 +122,9 @@ extern ODControl od_control;
 
 // --- Session.
 void od_init();  // opens the session if no earlier call has
-void od_exit(int errorlevel,
-             bool term_call);              // runs od_before_exit once, restores the terminal, exits
+// Runs od_before_exit once, restores the terminal and unwinds to door::run_session, which ends the
+// program with errorlevel. Returns at once when exit processing is already running.
+void od_exit(int errorlevel, bool term_call);
 void od_kernel();                          // services line, carrier, time limit and keys once
 void od_sleep(std::int32_t milliseconds);  // sleeps while servicing the line; 0 yields once
 void od_set_statusline(int setting);       // 8 = no status line (the only setting used)
@@ -204,5 +208,19 @@ std::size_t format_local(char* out, std::size_t size, const char* format, std::i
 // Writes a line to the kit's log file (never to the caller's screen). Does nothing when logging is
 // off.
 void log_line(const char* text);
+
+// --- Running a door program. A program hands its whole body to run_session, which is the one place
+// a session ends: od_exit, a lost carrier, the time limit, inactivity and the ending signals each
+// run exit processing where they happen (od_before_exit once, terminal restored) and then unwind
+// to here, so every object on the way releases what it holds. A body that returns ends the session
+// as od_exit(0) would. main returns the errorlevel; the test harness calls the same function.
+
+// How a run of the body ended.
+struct SessionEnd {
+  int errorlevel = 0;  // the program's exit code
+  ODEndReason reason = ODEndReason::Normal;
+  bool body_returned = false;  // the body returned rather than ending the session itself
+};
+SessionEnd run_session(const std::function<void()>& body);  // see above
 
 }  // namespace door

@@ -20,6 +20,26 @@ constexpr std::size_t kMaxDropFileBytes =
 constexpr std::size_t kRaExitInfoSize = 2363;
 constexpr std::size_t kQuickExitInfoSize = 903;
 
+// What each kind of number in a drop file may be. A value outside its range is a bad line, as a
+// line without digits is: the field stays unset. Time left is read wide and goes through
+// clamp_minutes_left instead, which has a rule for every value.
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+constexpr NumberRange kCode{0, 255};       // a kind: line type, emulation, speed code
+constexpr NumberRange kCount{0, kIntMax};  // security, node, screen rows, a descriptor
+constexpr NumberRange kBaud{0, std::numeric_limits<std::int32_t>::max()};
+constexpr NumberRange kPortNumber{0, 255};  // COM0 (local) to COM255, or a FOSSIL port
+constexpr NumberRange k16Bit{0, 0xFFFF};    // the numbers of a custom drop file
+
+std::optional<int> to_int(std::optional<std::int64_t> value, NumberRange range) {
+  const auto checked = within(value, range);
+  return checked ? std::optional<int>(static_cast<int>(*checked)) : std::nullopt;
+}
+
+std::optional<long> to_baud(std::optional<std::int64_t> value) {
+  const auto checked = within(value, kBaud);
+  return checked ? std::optional<long>(static_cast<long>(*checked)) : std::nullopt;
+}
+
 class Lines {
  public:
   explicit Lines(std::string_view text) : lines_(split_lines(text)) {}
@@ -27,27 +47,16 @@ class Lines {
   std::string_view operator[](std::size_t n) const {
     return n >= 1 && n <= lines_.size() ? trim_blanks(lines_[n - 1]) : std::string_view{};
   }
-  std::optional<int> number(std::size_t n) const { return narrow(leading_integer((*this)[n])); }
-  std::optional<std::int64_t> wide(std::size_t n) const { return leading_integer((*this)[n]); }
-
-  static std::optional<int> narrow(std::optional<std::int64_t> value) {
-    if (!value) {
-      return std::nullopt;
-    }
-    return static_cast<int>(std::clamp<std::int64_t>(*value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+  // The number at the start of line n when it lies in range.
+  std::optional<int> number(std::size_t n, NumberRange range) const {
+    return to_int(leading_integer((*this)[n]), range);
   }
+  std::optional<std::int64_t> wide(std::size_t n) const { return leading_integer((*this)[n]); }
+  std::optional<long> baud(std::size_t n) const { return to_baud(wide(n)); }
 
  private:
   std::vector<std::string_view> lines_;
 };
-
-std::optional<long> to_long(std::optional<std::int64_t> value) {
-  if (!value) {
-    return std::nullopt;
-  }
-  return static_cast<long>(std::max<std::int64_t>(0, *value));
-}
 
 std::optional<std::int64_t> seconds_to_minutes(std::optional<std::int64_t> seconds) {
   if (!seconds) {
@@ -61,11 +70,11 @@ std::optional<int> com_port(std::string_view text, bool& is_local) {
   if (istarts_with(text, "COM")) {
     text.remove_prefix(3);
   }
-  const auto number = Lines::narrow(leading_integer(text));
+  const auto number = to_int(leading_integer(text), kPortNumber);
   if (!number) {
     return std::nullopt;
   }
-  if (*number <= 0) {
+  if (*number == 0) {
     is_local = true;
     return 0;
   }
@@ -127,20 +136,20 @@ DropInfo parse_door32_sys(std::string_view text) {
   const Lines lines(text);
   DropInfo info;
   info.format = DropFormat::Door32Sys;
-  info.comm_type = lines.number(1).value_or(-1);
-  info.comm_handle = lines.number(2).value_or(-1);
-  info.baud = to_long(lines.wide(3));
+  info.comm_type = lines.number(1, kCode).value_or(-1);
+  info.comm_handle = lines.number(2, kCount).value_or(-1);
+  info.baud = lines.baud(3);
   info.bbs_id = lines[4];
   info.user_name = lines[6].empty() ? lines[7] : lines[6];
   info.user_handle = lines[7];
-  info.security = lines.number(8);
+  info.security = lines.number(8, kCount);
   info.time_limit_min = clamp_minutes_left(lines.wide(9));
-  if (const auto emulation = lines.number(10)) {
+  if (const auto emulation = lines.number(10, kCode)) {
     info.ansi = *emulation >= 1;
     info.avatar = *emulation == 2;
     info.rip = *emulation == 3;
   }
-  info.node = lines.number(11);
+  info.node = lines.number(11, kCount);
   return info;
 }
 
@@ -149,19 +158,19 @@ DropInfo parse_door_sys(std::string_view text) {
   DropInfo info;
   info.format = DropFormat::DoorSys;
   info.port = com_port(lines[1], info.is_local);
-  info.baud = to_long(lines.wide(2));
-  info.node = lines.number(4);
+  info.baud = lines.baud(2);
+  info.node = lines.number(4, kCount);
   info.user_name = lines[10];
   info.user_location = lines[11];
   // Line 14 holds the caller's password: never read.
-  info.security = lines.number(15);
+  info.security = lines.number(15, kCount);
   const auto minutes = lines.wide(19);
   info.time_limit_min = clamp_minutes_left(minutes ? minutes : seconds_to_minutes(lines.wide(18)));
   if (!lines[20].empty()) {
     info.ansi = istarts_with(lines[20], "GR") || istarts_with(lines[20], "RIP");
     info.rip = istarts_with(lines[20], "RIP");
   }
-  if (const auto rows = lines.number(21); rows && *rows > 0) {
+  if (const auto rows = lines.number(21, kCount); rows && *rows > 0) {
     info.screen_length = rows;
   }
   info.sysop_name = lines[35];
@@ -176,17 +185,17 @@ DropInfo parse_dorinfo(std::string_view text) {
   info.system_name = lines[1];
   info.sysop_name = join_name(lines[2], lines[3]);
   info.port = com_port(lines[4], info.is_local);
-  info.baud = to_long(lines.wide(5));
+  info.baud = lines.baud(5);
   if (info.baud && *info.baud == 0) {
     info.is_local = true;
   }
   info.user_name = join_name(lines[7], lines[8]);
   info.user_location = lines[9];
-  if (const auto graphics = lines.number(10)) {
+  if (const auto graphics = lines.number(10, kCode)) {
     info.ansi = *graphics >= 1;
     info.rip = *graphics == 3;
   }
-  info.security = lines.number(11);
+  info.security = lines.number(11, kCount);
   info.time_limit_min = clamp_minutes_left(lines.wide(12));
   return info;
 }
@@ -197,17 +206,17 @@ DropInfo parse_chain_txt(std::string_view text) {
   info.format = DropFormat::ChainTxt;
   info.user_handle = lines[2];
   info.user_name = lines[3].empty() ? lines[2] : lines[3];
-  if (const auto rows = lines.number(10); rows && *rows > 0) {
+  if (const auto rows = lines.number(10, kCount); rows && *rows > 0) {
     info.screen_length = rows;
   }
-  info.security = lines.number(11);
+  info.security = lines.number(11, kCount);
   if (!lines[14].empty()) {
-    info.ansi = lines.number(14).value_or(0) != 0;
+    info.ansi = lines.number(14, kCode).value_or(0) != 0;
   }
   info.time_limit_min = clamp_minutes_left(seconds_to_minutes(lines.wide(16)));
   info.is_local = lines[15] == "0" || iequals(lines[20], "KB");
-  info.baud = to_long(lines.wide(20));
-  if (const auto port = lines.number(21)) {
+  info.baud = lines.baud(20);
+  if (const auto port = lines.number(21, kPortNumber)) {
     info.port = std::max(0, *port - 1);
   }
   info.system_name = lines[22];
@@ -221,15 +230,15 @@ DropInfo parse_sfdoors_dat(std::string_view text) {
   info.format = DropFormat::SfDoorsDat;
   info.user_name = lines[2].empty() ? lines[4] : lines[2];
   // Line 3 holds the caller's password: never read.
-  info.baud = to_long(lines.wide(5));
+  info.baud = lines.baud(5);
   info.is_local = info.baud && *info.baud == 0;
-  if (const auto port = lines.number(6)) {
+  if (const auto port = lines.number(6, kPortNumber)) {
     info.port = std::max(0, *port - 1);
   }
   info.time_limit_min = clamp_minutes_left(lines.wide(7));
   info.ansi = true_false(lines[10]);
-  info.security = lines.number(11);
-  info.node = lines.number(24);
+  info.security = lines.number(11, kCount);
+  info.node = lines.number(24, kCount);
   info.user_location = lines[32];
   return info;
 }
@@ -240,28 +249,28 @@ DropInfo parse_callinfo_bbs(std::string_view text) {
   info.format = DropFormat::CallInfoBbs;
   info.user_name = lines[1];
   constexpr std::array<long, 7> kBaudCodes = {2400, 300, 1200, 9600, 19200, 0, 38400};
-  const auto code = lines.number(2);
+  const auto code = lines.number(2, kCode);
   if (code && *code >= 0 && *code < static_cast<int>(kBaudCodes.size())) {
     info.baud = kBaudCodes[static_cast<std::size_t>(*code)];
   } else {
-    info.baud = to_long(lines.wide(31));
+    info.baud = lines.baud(31);
   }
   info.is_local = (code && *code == 5) || iequals(lines[28], "LOCAL");
   info.user_location = lines[3];
-  info.security = lines.number(4);
+  info.security = lines.number(4, kCount);
   info.time_limit_min = clamp_minutes_left(lines.wide(5));
   if (!lines[6].empty()) {
     info.ansi = iequals(lines[6], "COLOR");
   }
   // Line 7 holds the caller's password: never read.
-  if (const auto rows = lines.number(23); rows && *rows > 0) {
+  if (const auto rows = lines.number(23, kCount); rows && *rows > 0) {
     info.screen_length = rows;
   }
   bool com0 = false;
   if (!lines[29].empty()) {
     info.port = com_port(lines[29], com0);
   }
-  info.node = lines.number(35);
+  info.node = lines.number(35, kCount);
   return info;
 }
 
@@ -338,7 +347,7 @@ DropInfo parse_bbsdev_drp(std::string_view text) {
     }
     const std::string_view key = trim_blanks(line.substr(0, eq));
     const std::string_view value = trim_blanks(line.substr(eq + 1));
-    const auto number = [&] { return Lines::narrow(leading_integer(value)); };
+    const auto number = [&](NumberRange range) { return to_int(leading_integer(value), range); };
     if (iequals(key, "USER_NAME") || iequals(key, "REAL_NAME")) {
       info.user_name = value;
     } else if (iequals(key, "ALIAS") || iequals(key, "HANDLE")) {
@@ -346,7 +355,7 @@ DropInfo parse_bbsdev_drp(std::string_view text) {
     } else if (iequals(key, "LOCATION")) {
       info.user_location = value;
     } else if (iequals(key, "SECURITY")) {
-      info.security = number();
+      info.security = number(kCount);
     } else if (iequals(key, "TIME_LEFT")) {
       minutes = leading_integer(value);
     } else if (iequals(key, "TIME_LEFT_SECONDS")) {
@@ -354,18 +363,18 @@ DropInfo parse_bbsdev_drp(std::string_view text) {
     } else if (iequals(key, "ANSI")) {
       info.ansi = is_yes(value);
     } else if (iequals(key, "NODE")) {
-      info.node = number();
+      info.node = number(kCount);
     } else if (iequals(key, "COMM_TYPE")) {
       info.comm_type = iequals(value, "telnet")   ? 2
                        : iequals(value, "serial") ? 1
                        : iequals(value, "local")  ? 0
-                                                  : number().value_or(-1);
+                                                  : number(kCode).value_or(-1);
     } else if (iequals(key, "COMM_HANDLE")) {
-      info.comm_handle = number().value_or(-1);
+      info.comm_handle = number(kCount).value_or(-1);
     } else if (iequals(key, "BAUD")) {
-      info.baud = to_long(leading_integer(value));
+      info.baud = to_baud(leading_integer(value));
     } else if (iequals(key, "SCREEN_ROWS")) {
-      info.screen_length = number();
+      info.screen_length = number(kCount);
     } else if (iequals(key, "SYSOP_NAME")) {
       info.sysop_name = value;
     } else if (iequals(key, "BBS_NAME")) {
@@ -380,14 +389,19 @@ DropInfo parse_bbsdev_drp(std::string_view text) {
 
 namespace {
 
-// Minutes of a HoursLeft, MinutesLeft ("m" or "h:m") or SecondsLeft ("s", "m:s" or "h:m:s") line.
-std::int64_t custom_minutes(std::string_view line, CustomLine type) {
+// Minutes of a HoursLeft, MinutesLeft ("m" or "h:m") or SecondsLeft ("s", "m:s" or "h:m:s") line;
+// nothing when a part does not fit in 16 bits.
+std::optional<std::int64_t> custom_minutes(std::string_view line, CustomLine type) {
   if (type == CustomLine::HoursLeft) {
-    return first_digits(line, 0xFFFF) * 60;
+    const auto hours = within(first_digits(line), k16Bit);
+    return hours ? std::optional<std::int64_t>(*hours * 60) : std::nullopt;
   }
   std::int64_t total = 0;
   for (const std::int64_t part : time_parts(line, type == CustomLine::SecondsLeft ? 3 : 2)) {
-    total = std::min<std::int64_t>(total * 60 + part, std::numeric_limits<std::int32_t>::max());
+    if (!within(part, k16Bit)) {
+      return std::nullopt;
+    }
+    total = total * 60 + part;
   }
   return type == CustomLine::SecondsLeft ? total / 60 : total;
 }
@@ -396,21 +410,31 @@ void append_name(std::string& name, std::string_view part, std::size_t max_chars
   name = join_name(name, name_case(part)).substr(0, max_chars);
 }
 
-// One custom-file line stored by its type; a flat switch over the line types.
+template <typename T>
+void replace_if(std::optional<T>& field, const std::optional<T>& value) {
+  if (value) {
+    field = value;
+  }
+}
+
+// One custom-file line stored by its type; a flat switch over the line types. A number that does
+// not fit its field leaves the field as it was.
 void apply_custom_line(DropInfo& info, CustomLine type, std::string_view line,
                        std::optional<std::int64_t>& minutes) {
-  const auto number = [&] { return static_cast<int>(first_digits(line, 0xFFFF)); };
+  const auto number = [&] { return to_int(first_digits(line), k16Bit); };
   switch (type) {
     case CustomLine::Ignore:
       break;
     case CustomLine::ComPort:
-      info.port = std::max(0, number() - 1);
+      if (const auto port = number()) {
+        info.port = std::max(0, *port - 1);
+      }
       break;
     case CustomLine::FossilPort:
-      info.port = number();
+      replace_if(info.port, number());
       break;
     case CustomLine::ModemBPS:
-      info.baud = static_cast<long>(first_digits(line, std::numeric_limits<std::int32_t>::max()));
+      replace_if(info.baud, to_baud(first_digits(line)));
       break;
     case CustomLine::LocalMode:
       if (is_yes(line)) {
@@ -430,7 +454,9 @@ void apply_custom_line(DropInfo& info, CustomLine type, std::string_view line,
     case CustomLine::HoursLeft:
     case CustomLine::MinutesLeft:
     case CustomLine::SecondsLeft:
-      minutes = minutes.value_or(0) + custom_minutes(line, type);
+      if (const auto more = custom_minutes(line, type)) {
+        minutes = minutes.value_or(0) + *more;
+      }
       break;
     case CustomLine::ANSI:
       info.ansi = is_yes(line);
@@ -442,19 +468,19 @@ void apply_custom_line(DropInfo& info, CustomLine type, std::string_view line,
       info.page_pausing = is_yes(line);
       break;
     case CustomLine::ScreenLength:
-      info.screen_length = number();
+      replace_if(info.screen_length, number());
       break;
     case CustomLine::ScreenClearing:
       info.screen_clearing = is_yes(line);
       break;
     case CustomLine::Security:
-      info.security = number();
+      replace_if(info.security, number());
       break;
     case CustomLine::City:
       info.user_location = name_case(line.substr(0, 25));
       break;
     case CustomLine::Node:
-      info.node = number();
+      replace_if(info.node, number());
       break;
     case CustomLine::SysopName:
     case CustomLine::SysopFirstName:
@@ -718,9 +744,12 @@ std::optional<DropInfo> read_dropfile(const FoundDropFile& found,
   return info;
 }
 
-void apply_dropfile(const DropInfo& info, ODControl& control) {
+void apply_dropfile(const DropInfo& info, ODControl& control, PlayerNameChoice choice) {
   // The caller's name is the player's key: name case makes it the same whatever case the BBS wrote.
-  copy_field(control.user_name, sizeof control.user_name, name_case(trim_blanks(info.user_name)));
+  const bool takes_alias =
+      choice == PlayerNameChoice::Alias && !trim_blanks(info.user_handle).empty();
+  const std::string_view name = trim_blanks(takes_alias ? info.user_handle : info.user_name);
+  copy_field(control.user_name, sizeof control.user_name, name_case(name));
   copy_field(control.user_handle, sizeof control.user_handle, info.user_handle);
   copy_field(control.user_location, sizeof control.user_location, info.user_location);
   if (!info.sysop_name.empty()) {

@@ -66,7 +66,7 @@ DropInfo parse_sfdoors_dat(std::string_view text);
 DropInfo parse_callinfo_bbs(std::string_view text);
 std::optional<DropInfo> parse_exitinfo_bbs(std::string_view bytes);  // nothing for an unknown size
 DropInfo parse_bbsdev_drp(std::string_view text);
-DropInfo parse_custom_dropfile(std::string_view text, const std::vector<CustomLine>& lines);
+DropInfo parse_custom_dropfile(std::string_view text, const std::vector<CustomLine>& types);
 // By format; nothing only for an EXITINFO.BBS of an unknown size.
 std::optional<DropInfo> parse_dropfile(DropFormat format, std::string_view bytes,
                                        const std::vector<CustomLine>& custom_lines);
@@ -97,7 +97,9 @@ std::optional<FoundDropFile> find_dropfile(const DropSearch& search);
 std::optional<DropInfo> read_dropfile(const FoundDropFile& found,
                                       const std::vector<CustomLine>& custom_lines);
 
-// Puts the caller and the line into control. The node is taken only when control has none yet.
-void apply_dropfile(const DropInfo& info, ODControl& control);
+// Puts the caller and the line into control; the player's name is the one choice picks. The node
+// is taken only when control has none yet.
+void apply_dropfile(const DropInfo& info, ODControl& control,
+                    PlayerNameChoice choice = PlayerNameChoice::RealName);
 
 }  // namespace door

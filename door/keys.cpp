@@ -3,6 +3,9 @@
 // table.
 #include "keys.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "cp437.h"
 
 namespace door {
@@ -35,9 +38,8 @@ std::optional<KeyCode> final_key(std::uint8_t final_byte) {
     case 'H':
       return KeyCode::Home;
     case 'F':
+    case 'K':  // SyncTERM and ANSI-BBS send ESC [ K for End
       return KeyCode::End;
-    case 'K':
-      return KeyCode::End;  // SyncTERM and ANSI-BBS send ESC [ K for End
     case 'Z':
       return KeyCode::ShiftTab;
     default:
@@ -49,6 +51,18 @@ std::optional<KeyCode> final_key(std::uint8_t final_byte) {
 
 void KeyDecoder::feed(std::uint8_t byte) {
   quiet_ms_ = 0;
+  if (line_quiet_ms_ >= kBurstGapMs) {
+    burst_start_ = keys_.size();
+    if (is_flooded_) {
+      is_flooded_ = false;
+      state_ = State::Ground;  // whatever the flood left half-read is gone with it
+      after_cr_ = false;
+    }
+  }
+  line_quiet_ms_ = 0;
+  if (is_flooded_) {
+    return;
+  }
   switch (state_) {
     case State::Ground:
       ground(byte);
@@ -170,7 +184,26 @@ void KeyDecoder::ss3(std::uint8_t byte) {
   }
 }
 
+void KeyDecoder::push(Key key) {
+  if (is_flooded_) {
+    return;
+  }
+  if (keys_.size() >= kTypeAheadKeys) {
+    start_flood();
+    return;
+  }
+  keys_.push_back(key);
+}
+
+void KeyDecoder::start_flood() {
+  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(burst_start_), keys_.end());
+  is_flooded_ = true;
+  state_ = State::Ground;
+  ++floods_;
+}
+
 void KeyDecoder::elapse(std::int64_t ms) {
+  line_quiet_ms_ = std::min(line_quiet_ms_ + std::max<std::int64_t>(ms, 0), kBurstGapMs);
   if (state_ == State::Ground) {
     return;
   }
@@ -190,11 +223,15 @@ std::optional<Key> KeyDecoder::pop() {
   }
   const Key key = keys_.front();
   keys_.pop_front();
+  if (burst_start_ > 0) {
+    --burst_start_;
+  }
   return key;
 }
 
 void KeyDecoder::clear() {
   keys_.clear();
+  burst_start_ = 0;
   state_ = State::Ground;
   after_cr_ = false;
 }

@@ -28,6 +28,7 @@ class FdLine : public Transport {
   bool write_all(std::string_view bytes) override;
   bool has_carrier() const override { return has_carrier_; }
   void restore() override;
+  int screen_rows() const override;  // the terminal's window height when the line is one, else 0
 
  protected:
   // The bytes received are turned into the caller's data here (a socket with telnet filters them).

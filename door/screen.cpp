@@ -256,7 +256,7 @@ void Screen::put_text_at(int row, int col, std::string_view text, std::uint8_t a
 
 std::vector<Cell> Screen::save(const Rect& rect) const {
   std::vector<Cell> saved;
-  saved.reserve(static_cast<std::size_t>(rect.width() * rect.height()));
+  saved.reserve(static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()));
   for (int r = rect.top; r <= rect.bottom; ++r) {
     for (int c = rect.left; c <= rect.right; ++c) {
       saved.push_back(at(r, c));

@@ -62,10 +62,10 @@ class Screen {
   void set_cursor(int row, int col);   // clamped to the screen
   void clear();                        // blanks in the current attribute, cursor home
   void clear_to_end_of_line();
-  void fill(const Rect& rect, Cell cell);  // the part of rect on the screen
+  void fill(const Rect& rect, Cell value);  // the part of rect on the screen
   void put_text_at(int row, int col, std::string_view text, std::uint8_t attr);  // no wrap, clipped
   std::vector<Cell> save(const Rect& rect) const;  // rect must be on the screen
-  void restore(const Rect& rect, const std::vector<Cell>& cells);
+  void restore(const Rect& rect, const std::vector<Cell>& saved);
   int take_scroll_count();  // whole-screen scrolls since the last call
   bool take_cleared();      // whether the screen was cleared since the last call
   std::uint64_t version() const { return version_; }  // changes whenever a cell may have changed

@@ -1,5 +1,7 @@
 // The session's duties between the program's calls (input, carrier, signals, time limits), its
-// opening in production (configuration file, line, local login) and the single exit path.
+// opening in production (configuration file, line, local login) and the single exit path: every
+// end - od_exit, carrier loss, time limit, inactivity, a signal turned into an end by service() -
+// comes to Session::end, which does the exit processing and unwinds to run_session.
 #include "session.h"
 
 #include "line_open.h"
@@ -27,6 +29,8 @@ volatile sig_atomic_t pending_signal = 0;
 std::string start_dir;  // where the program started, when DoorDir moved it; made current at the end
 
 constexpr std::size_t kReadChunk = 4096;
+// Most bytes taken from the line in one service, so that a flood cannot hold the program up.
+constexpr std::size_t kReadPerService = 16 * kReadChunk;
 constexpr std::size_t kUserNameMax = 35;
 
 extern "C" void on_end_signal(int sig) {
@@ -50,6 +54,7 @@ void install_signal_handlers() {
   signal(SIGPIPE, SIG_IGN);  // a dead line shows as EPIPE on write instead of killing us
 }
 
+// A program that returns from main without run_session still gets its exit processing.
 void close_at_exit() {
   if (the_session != nullptr) {
     the_session->close();
@@ -93,11 +98,8 @@ void ask_local_user_name(Session& s) {
 
 }  // namespace
 
-Session::Session(std::unique_ptr<Transport> transport, Clock& clock, bool unwind_on_exit)
-    : renderer_(Charset::Cp437),
-      transport_(std::move(transport)),
-      clock_(clock),
-      unwind_on_exit_(unwind_on_exit) {
+Session::Session(std::unique_ptr<Transport> transport, Clock& clock)
+    : renderer_(Charset::Cp437), transport_(std::move(transport)), clock_(clock) {
   start_ms_ = last_key_ms_ = decoder_ms_ = clock_.monotonic_now_ms();
 }
 
@@ -137,7 +139,8 @@ void Session::read_input() {
   decoder_ms_ = now;
   std::uint8_t buffer[kReadChunk];
   const std::size_t before = decoder_.size();
-  while (true) {
+  const std::uint64_t floods_before = decoder_.floods();
+  for (std::size_t total = 0; total < kReadPerService;) {
     const std::size_t n = transport_->read_some(buffer, sizeof buffer);
     if (n == 0) {
       break;
@@ -145,10 +148,19 @@ void Session::read_input() {
     for (std::size_t i = 0; i < n; ++i) {
       decoder_.feed(buffer[i]);
     }
+    total += n;
   }
   if (decoder_.size() != before) {
     last_key_ms_ = now;
     has_warned_inactive_ = false;
+  }
+  if (floods_before == 0 && decoder_.floods() > 0) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "Input flood: more than %zu keys typed ahead at once; dropped until the line "
+                  "is quiet",
+                  kTypeAheadKeys);
+    log_line(line);
   }
 }
 
@@ -191,12 +203,14 @@ void Session::check_limits() {
     return;
   }
   if (minutes > 0 && !has_warned_time_ && left_ms <= kTimeWarningMs) {
-    // On the bottom row, which the game's screens leave free.
+    // On the caller's bottom row, as the line or the drop file tells it now (a telnet client may
+    // have reported its size since the session opened): row 25 is free on a 25-row screen, and on
+    // a 24-row one the warning must stand within the rows the caller sees.
     has_warned_time_ = true;
     char text[64];
     std::snprintf(text, sizeof text, " Your time is almost up: %d minute%s left. ",
                   static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");
-    screen_.put_text_at(kScreenRows - 1, 0, text, 0x4F);
+    screen_.put_text_at(choose_screen_rows(*transport_) - 1, 0, text, 0x4F);
   }
   if (od_control.od_inactivity <= 0) {
     return;
@@ -290,9 +304,26 @@ void Session::clear_keys() {
   decoder_.clear();
 }
 
+// Where every way out of a session starts. Exit processing runs here, while the screen and the
+// program's state are as the end found them (od_before_exit saves the game from them), and the
+// terminal is restored before anything unwinds. Then SessionEnded carries the errorlevel up
+// through every frame - their destructors release locked files and windows - to run_session,
+// which returns it to main (or to the test harness). A signal never comes here directly: its
+// handler only sets a flag, which service() turns into this call at the next kit call.
 void Session::end(int errorlevel, ODEndReason reason) {
+  if (!run_exit_processing(errorlevel, reason)) {
+    return;  // a second od_exit, or a lost line, while exit processing runs
+  }
+  throw SessionEnded{errorlevel, reason};
+}
+
+void Session::close() {
+  run_exit_processing(0, ODEndReason::Normal);
+}
+
+bool Session::run_exit_processing(int errorlevel, ODEndReason reason) {
   if (is_ending_) {
-    return;
+    return false;
   }
   is_ending_ = true;
   char line[128];
@@ -308,25 +339,7 @@ void Session::end(int errorlevel, ODEndReason reason) {
     od_control.od_before_exit();
   }
   finish_exit();
-  if (unwind_on_exit_) {
-    throw SessionEnded{errorlevel, reason};
-  }
-  std::exit(errorlevel);
-}
-
-void Session::close() {
-  if (is_ending_) {
-    return;
-  }
-  is_ending_ = true;
-  char line[128];
-  std::snprintf(line, sizeof line, "Session ends for %s, errorlevel 0 (normal)",
-                od_control.user_name);
-  log_line(line);
-  if (od_control.od_before_exit != nullptr) {
-    od_control.od_before_exit();
-  }
-  finish_exit();
+  return true;
 }
 
 void Session::finish_exit() {
@@ -366,7 +379,7 @@ void Session::complete_opening() {
 Session& session() {
   if (the_session == nullptr && is_opening) {
     if (startup_session == nullptr) {
-      startup_session = new Session(make_startup_line(), active_clock(), false);
+      startup_session = new Session(make_startup_line(), active_clock());
     }
     return *startup_session;
   }
@@ -378,14 +391,26 @@ Session& session() {
 }
 
 void exit_program(int errorlevel) {
-  // With no session there is nothing to close (e.g. the configuration file could not be read).
+  // With no session there is nothing to close (e.g. od_exit from the configuration reader).
   if (the_session == nullptr) {
     if (startup_session != nullptr) {
       startup_session->flush();
     }
-    std::exit(errorlevel);
+    throw SessionEnded{errorlevel, ODEndReason::Normal};
   }
   the_session->end(errorlevel, ODEndReason::Normal);
+}
+
+SessionEnd run_session(const std::function<void()>& body) {
+  bool returned = false;
+  try {
+    body();
+    returned = true;
+    exit_program(0);  // the body's return ends the session as od_exit(0) does
+  } catch (const SessionEnded& ended) {
+    return {ended.errorlevel, ended.reason, returned};
+  }
+  return {0, ODEndReason::Normal, returned};  // the session had already ended
 }
 
 Charset choose_charset(const Transport& transport) {
@@ -425,8 +450,7 @@ void open_default_session() {
   std::unique_ptr<Transport> line = open_caller_line();
   const Charset charset = choose_charset(*line);
   const bool is_local = line->is_local_console();
-  auto* opened =
-      new Session(std::move(line), active_clock(), false);  // lives until the process ends
+  auto* opened = new Session(std::move(line), active_clock());  // lives until the process ends
   opened->renderer().set_charset(charset);
   opened->renderer().set_rows(choose_screen_rows(opened->transport()));
   opened->decoder().set_utf8_input(charset == Charset::Utf8);

@@ -1,9 +1,9 @@
 // One door session: it owns the screen model, the renderer, the key decoder, the caller's line and
-// the clock, and it is the only way out of the program. The od_* calls forward to the current
-// session, which the first call opens (configuration file, then the line; see
-// open_default_session). Exit processing runs od_control.od_before_exit exactly once, flushes,
-// restores the terminal and then ends the process - or, for a session built with unwind_on_exit,
-// throws SessionEnded so that a test gets control back.
+// the clock. The od_* calls forward to the current session, which the first call opens
+// (configuration file, then the line; see open_default_session). Every way out goes through
+// Session::end: exit processing runs od_control.od_before_exit exactly once, flushes and restores
+// the terminal, then throws SessionEnded, which unwinds to run_session (door.h), the one place
+// where the program's body - main's or a test's - learns its errorlevel.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 
 namespace door {
 
-// What a session built with unwind_on_exit throws when it ends.
+// What Session::end throws once exit processing is done; only run_session catches it.
 struct SessionEnded {
   int errorlevel;
   ODEndReason reason;
@@ -39,7 +39,7 @@ inline constexpr std::int64_t kTimeWarningMs = 2 * 60000;
 
 class Session {
  public:
-  Session(std::unique_ptr<Transport> transport, Clock& clock, bool unwind_on_exit);
+  Session(std::unique_ptr<Transport> transport, Clock& clock);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -57,8 +57,11 @@ class Session {
   char get_char(bool wait);        // od_get_key: characters only, extended keys skipped
   void sleep_ms(std::int64_t ms);  // flushes, then waits ms while servicing
   void clear_keys();               // drops everything typed ahead
-  void end(int errorlevel, ODEndReason reason);  // the exit path; returns at once while it runs
-  void close();  // main's normal return: before_exit, restore, no exit
+  // The exit path: exit processing, then throws SessionEnded; returns at once while it runs.
+  void end(int errorlevel, ODEndReason reason);
+  // Exit processing without unwinding (errorlevel 0), for a session whose program is past
+  // run_session: the harness between callers, and a program that returns from main without it.
+  void close();
   bool is_ending() const { return is_ending_; }
   bool has_ended() const { return has_ended_; }
   void reopen();  // tests: an ended session may be run again
@@ -76,6 +79,7 @@ class Session {
   void read_input();
   void check_limits();
   std::int64_t wait_bound_ms(std::int64_t remaining_ms) const;
+  bool run_exit_processing(int errorlevel, ODEndReason reason);  // false when already ending
   void finish_exit();
 
   Screen screen_;
@@ -83,7 +87,6 @@ class Session {
   KeyDecoder decoder_;
   std::unique_ptr<Transport> transport_;
   Clock& clock_;
-  bool unwind_on_exit_;
   bool is_opened_ = true;
   bool is_ending_ = false;
   bool has_ended_ = false;
@@ -101,7 +104,8 @@ Session* current_session();
 void set_current_session(Session* session);  // the session od_* calls use; tests install theirs
 Session& session();                          // the current session, opening the default one first
 void open_default_session();                 // configuration file, caller's line, local login
-void exit_program(int errorlevel);           // od_exit: through the session, or directly if none
+void exit_program(
+    int errorlevel);  // od_exit: ends the current session, or unwinds if there is none
 
 // Where the caller's line is chosen: local when od_force_local is set, else from the BBS's drop
 // file, which also fills od_control's caller fields. Returns the transport for that line.

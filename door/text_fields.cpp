@@ -21,12 +21,14 @@ char ascii_upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Accumulates the digits at text[pos...] into a saturating value; pos ends after the digits.
-std::int64_t read_digits(std::string_view text, std::size_t& pos, std::int64_t limit) {
+// Accumulates the digits at text[pos...] into a value saturating at the int64 maximum; pos ends
+// after the digits.
+std::int64_t read_digits(std::string_view text, std::size_t& pos) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   std::int64_t value = 0;
   for (; pos < text.size() && is_digit(text[pos]); ++pos) {
     const int digit = text[pos] - '0';
-    value = (value > (limit - digit) / 10) ? limit : value * 10 + digit;
+    value = (value > (kMax - digit) / 10) ? kMax : value * 10 + digit;
   }
   return value;
 }
@@ -75,12 +77,19 @@ bool istarts_with(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
 }
 
-std::int64_t first_digits(std::string_view text, std::int64_t limit) {
+std::int64_t first_digits(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && !is_digit(text[pos])) {
     ++pos;
   }
-  return read_digits(text, pos, limit);
+  return read_digits(text, pos);
+}
+
+std::optional<std::int64_t> within(std::optional<std::int64_t> value, NumberRange range) {
+  if (!value || *value < range.min || *value > range.max) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::optional<std::int64_t> leading_integer(std::string_view text) {
@@ -94,7 +103,7 @@ std::optional<std::int64_t> leading_integer(std::string_view text) {
   if (pos >= text.size() || !is_digit(text[pos])) {
     return std::nullopt;
   }
-  const std::int64_t value = read_digits(text, pos, std::numeric_limits<std::int64_t>::max());
+  const std::int64_t value = read_digits(text, pos);
   return negative ? -value : value;
 }
 
@@ -113,8 +122,7 @@ std::vector<std::int64_t> time_parts(std::string_view text, std::size_t max_part
   while (parts.size() < max_parts) {
     const std::size_t end = text.find_first_of(":.,", start);
     parts.push_back(first_digits(
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start),
-        std::numeric_limits<std::int32_t>::max()));
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (end == std::string_view::npos) {
       break;
     }

@@ -48,13 +48,16 @@ bool ScriptedTransport::wait_input(std::int64_t timeout_ms) {
 std::size_t ScriptedTransport::read_some(std::uint8_t* buffer, std::size_t size) {
   std::size_t n = 0;
   while (n < size && is_readable()) {
-    Event& event = events_.front();
-    const std::size_t take = std::min(size - n, event.bytes.size());
-    std::memcpy(buffer + n, event.bytes.data(), take);
+    // The front event is read from front_taken_ on, so that a large event costs no more per byte
+    // than a small one.
+    const Event& event = events_.front();
+    const std::size_t take = std::min(size - n, event.bytes.size() - front_taken_);
+    std::copy_n(event.bytes.data() + front_taken_, take, buffer + n);
     n += take;
-    event.bytes.erase(0, take);
-    if (event.bytes.empty()) {
+    front_taken_ += take;
+    if (front_taken_ == event.bytes.size()) {
       events_.erase(events_.begin());
+      front_taken_ = 0;
     }
   }
   if (n > 0) {

@@ -44,7 +44,8 @@ class ScriptedTransport final : public Transport {
   bool is_readable() const;
 
   VirtualClock& clock_;
-  std::vector<Event> events_;  // ordered by time, then by arrival
+  std::vector<Event> events_;    // ordered by time, then by arrival
+  std::size_t front_taken_ = 0;  // bytes of events_.front() already read
   std::int64_t hang_up_ms_ = std::numeric_limits<std::int64_t>::max();
   std::int64_t idle_limit_ms_ = 24LL * 3600 * 1000;
   bool has_hit_idle_limit_ = false;

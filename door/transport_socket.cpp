@@ -20,6 +20,8 @@ class SocketLine final : public FdLine {
       send_wire(filter_.start_offer());
     }
   }
+  // The height the caller's telnet client reported (NAWS), once it has; 0 until then.
+  int screen_rows() const override { return has_telnet_ ? filter_.rows() : 0; }
 
  protected:
   ssize_t read_fd(std::uint8_t* buffer, std::size_t size) override {

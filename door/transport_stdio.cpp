@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,16 @@ FdLine::~FdLine() {
 
 void FdLine::restore() {
   restore_raw_terminal();
+}
+
+int FdLine::screen_rows() const {
+  // A BBS's pseudo-terminal is sized to the caller's screen (Synchronet, ENiGMA), or to 80 by 24 or
+  // 25 (Magicka, WWIV).
+  struct winsize size {};
+  if (!isatty(out_fd_) || ioctl(out_fd_, TIOCGWINSZ, &size) != 0) {
+    return 0;
+  }
+  return size.ws_row;
 }
 
 bool FdLine::wait_input(std::int64_t timeout_ms) {

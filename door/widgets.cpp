@@ -131,7 +131,7 @@ bool send_file(Session& s, const char* name) {
   std::vector<std::string> candidates;
   const char* base = std::strrchr(name, '/');
   if (std::strchr(base != nullptr ? base : name, '.') != nullptr) {
-    candidates.push_back(name);
+    candidates.emplace_back(name);
   }
   std::string lower(name);
   for (char& c : lower) {

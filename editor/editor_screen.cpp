@@ -3,14 +3,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 
 #include "door.h"
-#include "store/records.h"
-#include "store/shared_file.h"
-#include "store/state.h"
-
-using namespace game;
 
 namespace editor {
 
@@ -66,31 +60,6 @@ bool names_equal_ignoring_case(const char* a, const char* b) {
   }
   return *a == *b;
 }
-
-template <typename Record>
-bool name_in_open_file(const char* name, std::int32_t first, std::int32_t max_index,
-                       const char* path, const char* routine) {
-  Record stored;
-  bool found = false;
-  for (std::int32_t index = first; index < max_index && !found; ++index) {
-    if (std::fseek(fp, static_cast<long>(index) * static_cast<long>(sizeof stored), SEEK_SET) !=
-            0 ||
-        std::fread(&stored, sizeof stored, 1, fp) != 1) {
-      ExclusiveFileClose(fp, hFile);
-      FileError(4, path, routine);
-      return false;
-    }
-    stored.Name[sizeof stored.Name - 1] = '\0';
-    found = names_equal_ignoring_case(stored.Name, name);
-  }
-  ExclusiveFileClose(fp, hFile);
-  return found;
-}
-
-template bool name_in_open_file<HorseData>(const char*, std::int32_t, std::int32_t, const char*,
-                                           const char*);
-template bool name_in_open_file<PlayerData>(const char*, std::int32_t, std::int32_t, const char*,
-                                            const char*);
 
 void blank_at(int row, int column, int count) {
   od_set_cursor(row, column);

@@ -1,5 +1,5 @@
 // Screen pieces that the horse editor and the player editor share: the title frame, the notice
-// boxes, the yes/no pop-up, moving between fields, and comparing names as the files compare them.
+// boxes, the yes/no pop-up, moving between fields, and comparing names without regard to case.
 #pragma once
 
 #include <cstdint>
@@ -42,13 +42,6 @@ int next_field(int field, int edit_result, int count);
 bool ends_field_editor(int edit_result);
 
 bool names_equal_ignoring_case(const char* a, const char* b);
-
-// Whether one of records first .. max_index - 1 of the file open as fp is named name, case
-// ignored; closes the file. A record that cannot be read ends the session through FileError(4,
-// path, routine). Made for game::HorseData and game::PlayerData.
-template <typename Record>
-bool name_in_open_file(const char* name, std::int32_t first, std::int32_t max_index,
-                       const char* path, const char* routine);
 
 // Writes count blanks at (row, column) in the current colour.
 void blank_at(int row, int column, int count);

@@ -1,15 +1,15 @@
 // Money and date fields of the player editor. A money field is read back from its own text whatever
 // key left it, so an amount passing through a field is rounded to whole cents and held within its
-// limits. A date is taken only when it is a whole, real date whose midnight a 32-bit time can hold;
-// anything else leaves the stored time as it was.
+// limits. A date is taken only when it is a whole, real date whose midnight a stored 32-bit stamp
+// can hold; anything else leaves the stored time as it was.
 #include "field_text.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
+#include "common/file_time.h"
 #include "common/money_text.h"
 #include "door.h"
 
@@ -51,7 +51,7 @@ double money_from_text(const char* text, double limit) {
   return amount;
 }
 
-void date_field_text(char* out, std::size_t size, std::int32_t calendar_s) {
+void date_field_text(char* out, std::size_t size, std::int64_t calendar_s) {
   door::format_local(out, size, "%m/%d/%Y", calendar_s);
 }
 
@@ -77,7 +77,7 @@ bool read_part(const char*& p, int* value) {
 
 }  // namespace
 
-std::optional<std::int32_t> date_from_text(const char* text) {
+std::optional<std::int64_t> date_from_text(const char* text) {
   int parts[3] = {};
   const char* p = text;
   for (int i = 0; i < 3; ++i) {
@@ -102,7 +102,9 @@ std::optional<std::int32_t> date_from_text(const char* text) {
   wanted.day = parts[1];
   wanted.year = parts[2];
   const std::int64_t calendar_s = door::from_local(wanted);
-  if (calendar_s < 0 || calendar_s > std::numeric_limits<std::int32_t>::max()) {
+  // Refused rather than stored at the end of the range: the sysop typed a date the field can't
+  // hold.
+  if (calendar_s < 0 || calendar_s > kLastFileTimeS) {
     return std::nullopt;
   }
   // The conversion rolls month 13 or day 45 over into another date; such a date was not real.
@@ -110,7 +112,7 @@ std::optional<std::int32_t> date_from_text(const char* text) {
   if (got.year != wanted.year || got.month != wanted.month || got.day != wanted.day) {
     return std::nullopt;
   }
-  return static_cast<std::int32_t>(calendar_s);
+  return calendar_s;
 }
 
 }  // namespace editor

@@ -21,10 +21,11 @@ void money_field_text(char* out, double amount, int width, std::size_t field_len
 double money_from_text(const char* text, double limit);
 
 // "mm/dd/yyyy" of a calendar time in local time. out needs room for 11 bytes.
-void date_field_text(char* out, std::size_t size, std::int32_t calendar_s);
+void date_field_text(char* out, std::size_t size, std::int64_t calendar_s);
 
-// Midnight, local time, of the date "mm/dd/yyyy" typed in the date field. Empty when a part is
-// missing, the date is not a real calendar date, or its time does not fit a stored 32-bit time.
-std::optional<std::int32_t> date_from_text(const char* text);
+// Midnight, local time, of the date "mm/dd/yyyy" typed in the date field, as a calendar time. Empty
+// when a part is missing, the date is not a real calendar date, or its time lies outside what a
+// stored stamp holds (1970 to 2106).
+std::optional<std::int64_t> date_from_text(const char* text);
 
 }  // namespace editor

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_time.h"
 #include "door.h"
 #include "editor.h"
 #include "editor_screen.h"
 #include "field_text.h"
 #include "screen/help.h"
 #include "store/record_files.h"
-#include "store/shared_file.h"
 #include "store/state.h"
 
 using namespace game;
@@ -21,12 +21,7 @@ using namespace game;
 namespace editor {
 
 bool player_name_stored(const char* name, std::int32_t max_index) {
-  fp = ExclusiveFileOpen("player.dat", "rb", &hFile);
-  if (fp == nullptr) {
-    FileError(5, "player.dat", "EditPlayerRecord");
-    return false;
-  }
-  return name_in_open_file<PlayerData>(name, 1, max_index, "player.dat", "EditPlayerRecord");
+  return stored_player_named(name, max_index, "EditPlayerRecord");
 }
 
 namespace {
@@ -40,7 +35,7 @@ void DisplayPlayerRecord(PlayerData* record, std::uint32_t index, std::int32_t m
   char cash[23];
   char debt[23];
   char worth[23];
-  editor::date_field_text(date, sizeof date, record->LastTimePlayed);
+  editor::date_field_text(date, sizeof date, calendar_from_file(record->LastTimePlayed));
   editor::money_field_text(cash, record->CashOnHand, 20, 22);
   editor::money_field_text(debt, record->TotalDebt, 7, 22);
   editor::money_field_text(worth, record->CashOnHand - record->TotalDebt, 20, 22);
@@ -97,10 +92,10 @@ int edit_player_name(PlayerData* record, std::int32_t max_index) {
 // The date field; a date that is incomplete or not real leaves the stored time as it was.
 int edit_last_played(PlayerData* record) {
   char text[16];
-  editor::date_field_text(text, sizeof text, record->LastTimePlayed);
+  editor::date_field_text(text, sizeof text, calendar_from_file(record->LastTimePlayed));
   const int result = edit_field(text, "##'/'##'/'####", 6, 67);
   if (const auto midnight = editor::date_from_text(text)) {
-    record->LastTimePlayed = *midnight;
+    record->LastTimePlayed = file_from_calendar(*midnight);
   }
   return result;
 }

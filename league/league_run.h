@@ -43,7 +43,8 @@ struct LeagueRun {
     log.write(now_s, file, sender, what);
   }
   void reject(const std::filesystem::path& file, std::string_view sender, const std::string& why);
-  void ignore(const std::filesystem::path& file, std::string_view sender, const std::string& why);
+  void ignore(const std::filesystem::path& file, std::string_view sender,
+              const std::string& why) const;
 };
 
 // Runs "tt_league VERB ARGS..." (args without the program name); returns the exit code.

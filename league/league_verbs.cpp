@@ -164,14 +164,7 @@ int run_verb(const std::string& verb, LeagueConfig config, std::int64_t now_s, s
     return kExitUsage;
   }
   LeagueLog log(config.config_dir / "league.log");
-  LeagueRun run{std::move(config),
-                std::move(*key),
-                load_state(spool),
-                std::move(log),
-                spool,
-                now_s,
-                out,
-                err};
+  LeagueRun run{std::move(config), *key, load_state(spool), std::move(log), spool, now_s, out, err};
   const int code = verb == "send" ? run_send(run) : verb == "hub" ? run_hub(run) : run_receive(run);
   if (!replace_file(spool / "state", format_state(run.state))) {
     err << "tt_league: cannot save " << (spool / "state").string() << "\n";
@@ -192,7 +185,7 @@ void LeagueRun::reject(const std::filesystem::path& file, std::string_view sende
 }
 
 void LeagueRun::ignore(const std::filesystem::path& file, std::string_view sender,
-                       const std::string& why) {
+                       const std::string& why) const {
   std::error_code error;
   std::filesystem::remove(file, error);
   note(file.filename().string(), sender, "ignored: " + why);

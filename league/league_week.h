@@ -3,6 +3,7 @@
 // makes "the week before" and "two weeks ahead" plain arithmetic.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,10 @@ namespace league {
 struct LeagueWeek {
   int year = 1970;  // ISO week-numbering year
   int week = 1;     // 1..52 or 53
-  auto operator<=>(const LeagueWeek&) const = default;
+  bool operator==(const LeagueWeek&) const = default;
+  std::strong_ordering operator<=>(const LeagueWeek& other) const {
+    return year != other.year ? year <=> other.year : week <=> other.week;
+  }
 };
 
 LeagueWeek league_week_of(std::int64_t calendar_s);  // the week holding that UTC second

@@ -35,29 +35,6 @@ class NoCaller final : public door::Transport {
   bool has_carrier() const override { return true; }
 };
 
-// Installs a silent session for the shared-file layer unless one is already running.
-class QuietSession {
- public:
-  QuietSession() {
-    if (door::current_session() == nullptr) {
-      od_control.od_logfile_disable = true;
-      session_ = std::make_unique<door::Session>(std::make_unique<NoCaller>(), door::active_clock(),
-                                                 false);
-      door::set_current_session(session_.get());
-    }
-  }
-  ~QuietSession() {
-    if (session_) {
-      door::set_current_session(nullptr);
-    }
-  }
-  QuietSession(const QuietSession&) = delete;
-  QuietSession& operator=(const QuietSession&) = delete;
-
- private:
-  std::unique_ptr<door::Session> session_;
-};
-
 // The entry of one record, or false when the record cannot take part.
 bool entry_of(const game::PlayerData& record, ScoreEntry* entry) {
   const std::size_t length = strnlen(record.Name, sizeof record.Name);
@@ -104,6 +81,32 @@ void read_records(std::FILE* stream, const LeagueWeek& week, BoardScores& out) {
 
 }  // namespace
 
+namespace {
+
+// The read itself, inside a door session: one hold of player.dat for the whole pass.
+void read_held(const std::filesystem::path& path, const LeagueWeek& week, BoardScores& out) {
+  int handle = -1;
+  std::FILE* stream = game::ExclusiveFileOpen(path.c_str(), "rb", &handle);
+  if (stream == nullptr) {
+    out.error = "cannot open " + path.string() + " (held by another node for 20 seconds?)";
+    return;
+  }
+  read_records(stream, week, out);
+  const bool failed = std::ferror(stream) != 0;
+  game::ExclusiveFileClose(stream, handle);
+  if (failed) {
+    out.error = "cannot read " + path.string();
+    out.entries.clear();
+    return;
+  }
+  std::sort(out.entries.begin(), out.entries.end(), [](const ScoreEntry& a, const ScoreEntry& b) {
+    return compare_scores(a.cents, a.name, b.cents, b.name) < 0;
+  });
+  out.is_read = true;
+}
+
+}  // namespace
+
 BoardScores read_board_scores(const std::filesystem::path& door_dir, const LeagueWeek& week) {
   BoardScores out;
   const std::filesystem::path path = door_dir / "player.dat";
@@ -113,25 +116,17 @@ BoardScores read_board_scores(const std::filesystem::path& door_dir, const Leagu
     out.error = error ? "cannot look for " + path.string() : "";
     return out;
   }
-  QuietSession quiet;
-  int handle = -1;
-  std::FILE* stream = game::ExclusiveFileOpen(path.c_str(), "rb", &handle);
-  if (stream == nullptr) {
-    out.error = "cannot open " + path.string() + " (held by another node for 20 seconds?)";
+  if (door::current_session() != nullptr) {
+    read_held(path, week, out);
     return out;
   }
-  read_records(stream, week, out);
-  const bool failed = std::ferror(stream) != 0;
-  game::ExclusiveFileClose(stream, handle);
-  if (failed) {
-    out.error = "cannot read " + path.string();
-    out.entries.clear();
-    return out;
-  }
-  std::sort(out.entries.begin(), out.entries.end(), [](const ScoreEntry& a, const ScoreEntry& b) {
-    return compare_scores(a.cents, a.name, b.cents, b.name) < 0;
-  });
-  out.is_read = true;
+  // tt_league has no caller: a silent session, ended by run_session as any door program's is.
+  od_control.od_logfile_disable = true;
+  od_control.od_inactivity = 0;
+  door::Session session(std::make_unique<NoCaller>(), door::active_clock());
+  door::set_current_session(&session);
+  door::run_session([&] { read_held(path, week, out); });
+  door::set_current_session(nullptr);
   return out;
 }
 

@@ -46,7 +46,7 @@ SecretKey SecretKey::from_seed(const std::array<unsigned char, crypto_sign_SEEDB
 std::string SecretKey::public_key() const {
   // libsodium keeps the public key in the second half of the secret key.
   const auto* half = reinterpret_cast<const char*>(key_.data() + crypto_sign_SEEDBYTES);
-  return std::string(half, crypto_sign_PUBLICKEYBYTES);
+  return {half, crypto_sign_PUBLICKEYBYTES};
 }
 
 std::string public_key_text(const std::string& public_key) {
@@ -125,7 +125,7 @@ void StreamSigner::update(std::string_view bytes) {
 std::string StreamSigner::finish(const SecretKey& key) {
   unsigned char signature[crypto_sign_BYTES];
   crypto_sign_final_create(&state_, signature, nullptr, key.bytes());
-  return std::string(reinterpret_cast<const char*>(signature), sizeof signature);
+  return {reinterpret_cast<const char*>(signature), sizeof signature};
 }
 
 }  // namespace league

@@ -113,7 +113,7 @@ std::string league_html(const Standings& s, bool shows_own) {
       "<title>" +
       title + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   out += "<h1>Trottarine Horse Racing</h1>\n<p class=\"week\">" + title + "</p>\n";
-  out += "<p class=\"count\" id=\"count\">" + thousands(s.players) +
+  out += R"(<p class="count" id="count">)" + thousands(s.players) +
          (s.players == 1 ? " player" : " players") + " on " + thousands(s.boards) +
          (s.boards == 1 ? " board" : " boards") + "</p>\n";
   out += top_table(s, shows_own);

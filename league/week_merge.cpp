@@ -510,7 +510,7 @@ bool combine(std::vector<Slice>& slices, std::vector<std::uint32_t>& ranked, Mer
     totals.boards += n > 0 ? 1 : 0;
   }
   if (!is_written) {
-    problems.push_back("the ranks could not all be written to the scratch file");
+    problems.emplace_back("the ranks could not all be written to the scratch file");
   }
   return is_written;
 }

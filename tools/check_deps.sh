@@ -1,14 +1,24 @@
 #!/bin/sh
-# Checks what the build needs; as root on Debian installs what is missing, otherwise says what to install.
+# Checks what the build needs; as root on Debian installs what is missing, otherwise says what to
+# install. "check_deps.sh build" asks only for what building the program needs (make run, make
+# install, make dist, make deb); with no argument it asks for what the tests need as well.
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 command -v make >/dev/null 2>&1 || missing="$missing make"
-[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-[ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
-[ -f /usr/include/vterm.h ] || missing="$missing libvterm-dev"
-[ -f /usr/include/sodium.h ] || missing="$missing libsodium-dev"
+command -v gzip >/dev/null 2>&1 || missing="$missing gzip"
+# tt_league signs with libsodium, found through pkg-config.
 command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
+[ -f /usr/include/sodium.h ] || missing="$missing libsodium-dev"
+if [ "${1:-}" != "build" ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+  [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
+  [ -f /usr/include/vterm.h ] || missing="$missing libvterm-dev"
+  # The install, dist and deb tests: the manual-page check, the package tools and lintian.
+  command -v man >/dev/null 2>&1 || missing="$missing man-db"
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
+  command -v lintian >/dev/null 2>&1 || missing="$missing lintian"
+fi
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing:$missing"

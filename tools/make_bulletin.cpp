@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
   od_control.od_force_local = true;
   od_control.od_logfile_disable = true;
   od_control.od_before_exit = report_failure;  // only a file error ends the session early
-  door::Session session(std::make_unique<NoCaller>(), door::active_clock(), false);
+  door::Session session(std::make_unique<NoCaller>(), door::active_clock());
   door::set_current_session(&session);
-  GenerateHighScoreText();
-  od_control.od_before_exit = nullptr;
-  session.close();
+  const door::SessionEnd end = door::run_session([] {
+    GenerateHighScoreText();
+    od_control.od_before_exit = nullptr;
+  });
   door::set_current_session(nullptr);
-  return 0;
+  return end.errorlevel;
 }

@@ -9,58 +9,38 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/r250.h"
 #include "store/records.h"
+#include "store/starter_stable.h"
 
 using namespace game;
 
 namespace {
-
-constexpr std::size_t kLongestName = sizeof(HorseData::Name) - 1;
 
 int usage() {
   std::fprintf(stderr, "usage: make_stable [--seed N] [--force] names.txt horse.dat\n");
   return 2;
 }
 
-// The names of the list, blank lines skipped, trailing blanks and CR cut.
+// The names of the list; false when the file cannot be read.
 bool read_names(const char* path, std::vector<std::string>* names) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     return false;
   }
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-      line.pop_back();
-    }
-    if (line.empty()) {
-      continue;
-    }
-    if (line.size() > kLongestName) {
-      std::fprintf(stderr, "make_stable: \"%s\" is cut to %zu characters\n", line.c_str(),
-                   kLongestName);
-      line.resize(kLongestName);
-    }
-    names->push_back(line);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> cut;
+  *names = horse_names(text.str(), &cut);
+  for (const std::string& name : cut) {
+    std::fprintf(stderr, "make_stable: \"%s\" is cut to %zu characters\n", name.c_str(),
+                 sizeof(HorseData::Name) - 1);
   }
   return true;
-}
-
-HorseData new_horse(const std::string& name) {
-  HorseData horse{};
-  std::memcpy(horse.Name, name.data(), name.size());
-  std::int32_t* factors[] = {&horse.Factor_Speed,     &horse.Factor_Constitution,
-                             &horse.Factor_Endurance, &horse.Factor_Raining,
-                             &horse.Factor_Mud,       &horse.Factor_Normal,
-                             &horse.Factor_Dry};
-  for (std::int32_t* factor : factors) {
-    *factor = static_cast<std::int32_t>(r250n(101));
-  }
-  return horse;
 }
 
 }  // namespace
@@ -99,7 +79,7 @@ int main(int argc, char** argv) {
   r250_init(static_cast<int>(seed));
   bool written = true;
   for (const std::string& name : names) {
-    const HorseData horse = new_horse(name);
+    const HorseData horse = starter_horse(name);
     written = written && std::fwrite(&horse, sizeof horse, 1, out) == 1;
   }
   written = std::fclose(out) == 0 && written;

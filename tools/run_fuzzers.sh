@@ -1,13 +1,18 @@
 #!/bin/sh
 # Runs every libFuzzer target of a fuzz build for a bounded time each, seeded from the test fixtures.
-# Usage: tools/run_fuzzers.sh BUILD_DIR SECONDS. Fails when a target finds a crash; the input that
-# crashed is left in BUILD_DIR/fuzz/artifacts/.
+# Usage: tools/run_fuzzers.sh BUILD_DIR SECONDS. Exits non-zero when any target crashes, fails a
+# check or draws a sanitizer report (the build makes every report fatal; the options below and a
+# look through each log make sure of it). The input that failed is left in BUILD_DIR/fuzz/artifacts/.
 build="$1"; seconds="${2:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 fuzz="$build/fuzz"
 [ -d "$fuzz" ] || { echo "no fuzz build in $build"; exit 1; }
 mkdir -p "$fuzz/artifacts"
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS ASAN_OPTIONS
 status=0
+ran=0
 for target in "$fuzz"/fuzz_*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
@@ -26,15 +31,22 @@ for target in "$fuzz"/fuzz_*; do
     *) cp "$root"/tests/fixtures/dropfiles/* "$corpus"/ ;;
   esac
   log="$fuzz/$name.log"
-  if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-       -artifact_prefix="$fuzz/artifacts/$name-" "$corpus" >"$log" 2>&1; then
+  ran=$((ran + 1))
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+    -artifact_prefix="$fuzz/artifacts/$name-" "$corpus" >"$log" 2>&1
+  code=$?
+  if [ "$code" -eq 0 ] && ! grep -q -e 'runtime error:' -e 'ERROR: AddressSanitizer' \
+       -e 'ERROR: LeakSanitizer' -e 'ERROR: libFuzzer' "$log"; then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')"
     cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1)"
     echo "$name: ok, ${runs:-?} runs in ${seconds}s, $cov"
   else
-    echo "$name: FAILED (see $log)"
+    echo "$name: FAILED with exit code $code (see $log)"
+    grep -m 3 -e 'runtime error:' -e 'ERROR: ' "$log"
     tail -20 "$log"
     status=1
   fi
 done
+[ "$ran" -gt 0 ] || { echo "no fuzz targets in $fuzz"; exit 1; }
+[ "$status" -eq 0 ] && echo "all $ran fuzz targets ok" || echo "some fuzz targets FAILED"
 exit $status

@@ -7,12 +7,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "betting/tickets.h"
 #include "common/timing.h"
 #include "door.h"
 #include "screen/clock_input.h"
 #include "screen/help.h"
+#include "store/bet_types.h"
 #include "store/state.h"
 
 namespace game {
@@ -32,8 +34,14 @@ std::uint8_t race_open() {
   return DayDat.RacesCompleted > 2 ? 2 : DayDat.RacesCompleted;
 }
 
-bool offered(int kind) {
-  return BetTypeFactor[race_open()][kind] != 0;
+bool offered(BetType type) {
+  return is_offered(type, race_open());
+}
+
+// The row of the kind being entered; a Type byte that names no kind is entered as a win.
+const BetTypeRule& entered_rule() {
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  return rule != nullptr ? *rule : rule_of(BetType::Win);
 }
 
 void blank_rows(int first, int last) {
@@ -47,7 +55,7 @@ void blank_rows(int first, int last) {
 void show_bet_type(int width, int last_row) {
   od_set_attrib(0x3E);
   od_set_cursor(5, 33);
-  od_printf("%-*s", width, sz_bet_type[Ticket.Type <= 12 ? Ticket.Type : 0]);
+  od_printf("%-*s", width, entered_rule().name);
   blank_rows(6, last_row);
 }
 
@@ -84,14 +92,15 @@ void draw_horse_form() {
   od_set_attrib(0x0F);
   od_set_cursor(8, 19);
   od_printf("   ");
-  const std::uint8_t width = Ticket.Type > 8 ? kListWidth : kSingleWidth;
-  if (Ticket.Type > 3) {
+  const BetTypeRule& rule = entered_rule();
+  const std::uint8_t width = rule.combination == Combination::Wheel ? kListWidth : kSingleWidth;
+  if (rule.horses >= 2) {
     od_set_attrib(0x3E);
     od_set_cursor(9, 19);
     od_printf("With:");
     blank_field(10, width);
   }
-  if (Ticket.Type == 7 || Ticket.Type == 11) {
+  if (rule.horses >= 3) {
     od_set_attrib(0x3E);
     od_set_cursor(11, 19);
     od_printf("With:");
@@ -122,10 +131,11 @@ int horse_form() {
     return -1;
   }
   Ticket.FirstHorse = static_cast<std::uint8_t>(first - 1);
-  if (Ticket.Type <= 3) {
+  const BetTypeRule& rule = entered_rule();
+  if (rule.horses == 1) {
     return 1;
   }
-  const bool is_list = Ticket.Type > 8;
+  const bool is_list = rule.combination == Combination::Wheel;
   const SecondLeg leg = second_leg(Ticket);
   const std::uint8_t seconds =
       read_horses(10, {is_list, leg.field, leg.excluded, -1}, Ticket.SecondHorse);
@@ -135,7 +145,7 @@ int horse_form() {
   if (seconds == 0) {
     return 0;
   }
-  if (Ticket.Type != 7 && Ticket.Type != 11) {
+  if (rule.horses < 3) {
     return 1;
   }
   int only_second = -1;
@@ -147,7 +157,7 @@ int horse_form() {
     }
   }
   // A single trifecta's third horse is never its second; a wheel's "ALL" keeps a lone second horse.
-  const HorseField thirds{Ticket.Type == 11, HorsesThisRace, Ticket.FirstHorse, only_second};
+  const HorseField thirds{is_list, HorsesThisRace, Ticket.FirstHorse, only_second};
   const std::uint8_t count = read_horses(12, thirds, Ticket.ThirdHorse);
   if (post_time()) {
     return -1;
@@ -248,27 +258,21 @@ char GetTypeOfBet() {
     od_set_cursor(6, 19);
     od_printf("[W]in  [P]lace  [S]how          ");
     od_set_cursor(7, 19);
-    od_printf("[A]cross the Board  %s", offered(6) ? "[D]aily Double" : "");
+    od_printf("[A]cross the Board  %s", offered(BetType::DailyDouble) ? "[D]aily Double" : "");
     od_set_cursor(8, 19);
-    od_printf("%s%s%s", offered(3) ? "[Q]uinella  " : "", offered(4) ? "[E]xacta  " : "",
-              offered(5) ? "[T]rifecta" : "");
+    od_printf("%s%s%s", offered(BetType::Quinella) ? "[Q]uinella  " : "",
+              offered(BetType::Exacta) ? "[E]xacta  " : "",
+              offered(BetType::Trifecta) ? "[T]rifecta" : "");
     od_set_cursor(9, 19);
     od_printf("[C]ancel this Bet  [H]elp");
     // Keys of kinds not offered in this race do nothing.
-    static const struct {
-      int key;
-      std::uint8_t type;
-      int kind;
-    } kChoices[] = {{'W', 0, 0}, {'P', 1, 1}, {'S', 2, 2}, {'A', 3, 0},
-                    {'Q', 4, 3}, {'E', 5, 4}, {'T', 7, 5}, {'D', 8, 6}};
     bool chosen = false;
     while (!chosen && !post_time()) {
       const int key = next_key();
-      for (const auto& choice : kChoices) {
-        if (key == choice.key && offered(choice.kind)) {
-          Ticket.Type = choice.type;
-          chosen = true;
-        }
+      const BetTypeRule* choice = menu_choice(static_cast<char>(key));
+      if (choice != nullptr && offered(choice->type)) {
+        Ticket.Type = code_of(choice->type);
+        chosen = true;
       }
       if (key == 'C') {
         cancelled = 1;
@@ -283,14 +287,14 @@ char GetTypeOfBet() {
     }
   } else {
     // Only a trifecta may be bought for $1.
-    Ticket.Type = 7;
+    Ticket.Type = code_of(BetType::Trifecta);
     od_set_attrib(0x3F);
     od_draw_box(20, 6, 51, 10);
     od_set_cursor(7, 21);
     od_printf("For bets other than a Trifecta");
     od_set_cursor(8, 21);
     od_printf("you must bet more than $1.");
-    if (!offered(5)) {
+    if (!offered(BetType::Trifecta)) {
       od_set_attrib(0x34);
       od_set_cursor(9, 23);
       od_printf("NO TRIFECTAS IN THIS RACE");
@@ -304,9 +308,12 @@ char GetTypeOfBet() {
 
 char GetTypeOfCombination() {
   char cancelled = 1;
+  const BetType single = entered_rule().type;
+  const std::optional<BetType> wheel = variant_of(single, Combination::Wheel);
+  const std::optional<BetType> box = variant_of(single, Combination::Box);
   od_set_attrib(0x3F);
   od_set_cursor(6, 19);
-  od_printf("[S]ingle Bet  [W]heel  %s", Ticket.Type == 5 ? "[B]ox" : "");
+  od_printf("[S]ingle Bet  [W]heel  %s", box ? "[B]ox" : "");
   od_set_cursor(7, 19);
   od_printf("[C]ancel  [H]elp");
   while (!post_time()) {
@@ -315,14 +322,8 @@ char GetTypeOfCombination() {
       cancelled = 0;
       break;
     }
-    if (key == 'W') {
-      // 4 -> 9, 5 -> 10, 7 -> 11, 8 -> 12
-      Ticket.Type = static_cast<std::uint8_t>(Ticket.Type < 7 ? Ticket.Type + 5 : Ticket.Type + 4);
-      cancelled = 0;
-      break;
-    }
-    if (key == 'B' && Ticket.Type == 5) {
-      Ticket.Type = 6;
+    if ((key == 'W' && wheel) || (key == 'B' && box)) {
+      Ticket.Type = code_of(key == 'W' ? *wheel : *box);
       cancelled = 0;
       break;
     }

@@ -13,6 +13,7 @@
 #include "screen/clock_input.h"
 #include "screen/help.h"
 #include "screen/race_screen.h"
+#include "store/bet_types.h"
 #include "store/day.h"
 #include "store/record_files.h"
 #include "store/state.h"
@@ -47,7 +48,9 @@ bool one_bet() {
     return false;
   }
   char start_over = GetTypeOfBet();
-  if (start_over == 0 && Ticket.Type > 3) {
+  // Kinds of more than one horse are bought single, as a wheel or as a box.
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  if (start_over == 0 && rule != nullptr && rule->horses >= 2) {
     start_over = GetTypeOfCombination();
   }
   if (start_over == 0) {

@@ -1,7 +1,8 @@
-// Settling tickets. settle_ticket decides what a ticket wins from the race's results; TicketPayoff
-// pays it and shows the verdict; PayTickets walks the race's tickets: the ticket file's, then after
-// the day's second race the daily doubles carried from the first (daily doubles in the ticket file
-// itself are never settled there).
+// Settling tickets. settle_ticket decides what a ticket wins from the race's results, pool by pool
+// as its bet-type row lists them (Win, Place and Show on the paid finishers, the others on the
+// winning combination); TicketPayoff pays it and shows the verdict; PayTickets walks the race's
+// tickets: the ticket file's, then after the day's second race the daily doubles carried from the
+// first (daily doubles in the ticket file itself are never settled there).
 //
 // A session may end anywhere in the payoff and resume it at the next login. So that nothing is paid
 // twice or lost, every settled ticket first writes temp/<record>.pay (the race, the number of
@@ -12,13 +13,13 @@
 #include "betting/ticket_payoff.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "betting/tickets.h"
 #include "common/timing.h"
 #include "door.h"
+#include "store/bet_types.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -39,57 +40,23 @@ static_assert(sizeof(PayoffProgress) == 13);
 // The position PayTickets is settling, -1 outside it.
 int settling_position = -1;
 
-std::string pays(const char* format, long base, long a, long b, long c, double amount,
-                 int numbers) {
-  char text[81];
-  switch (numbers) {
-    case 1:
-      std::snprintf(text, sizeof text, format, base, a, amount);
-      break;
-    case 2:
-      std::snprintf(text, sizeof text, format, base, a, b, amount);
-      break;
-    default:
-      std::snprintf(text, sizeof text, format, base, a, b, c, amount);
-      break;
-  }
-  return text;
-}
-
 bool marked(const std::uint8_t* marks, std::int32_t slot) {
   return slot >= 0 && slot < 12 && marks[slot] != 0;
 }
 
 void save_progress(std::uint32_t settled) {
   const PayoffProgress progress{DayDat.RacesCompleted, settled, PDat.CashOnHand};
-  const std::string path = payoff_progress_path();
-  switch (replace_whole_file(path.c_str(), &progress, sizeof progress)) {
-    case SaveResult::Saved:
-      break;
-    case SaveResult::OpenFailed:
-      FileError(5, path.c_str(), "PayTickets");
-      break;
-    case SaveResult::WriteFailed:
-      FileError(3, path.c_str(), "PayTickets");
-      break;
-  }
+  store_record_file(payoff_progress_path().c_str(), &progress, sizeof progress, "PayTickets");
 }
 
 bool load_progress(PayoffProgress& progress) {
   const std::string path = payoff_progress_path();
-  fp = ExclusiveFileOpen(path.c_str(), "rb", &hFile);
-  if (fp == nullptr) {
+  const LoadResult result = load_record_file(path.c_str(), &progress, sizeof progress);
+  if (result == LoadResult::Unreachable) {
     // There but out of reach: starting over would pay the settled tickets again.
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) {
-      FileError(5, path.c_str(), "PayTickets");
-    }
-    return false;
+    FileError(5, path.c_str(), "PayTickets");
   }
-  const bool read = std::fread(&progress, sizeof progress, 1, fp) == 1;
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  return read;
+  return result == LoadResult::Loaded;
 }
 
 void settle_at(std::uint32_t position) {
@@ -102,96 +69,79 @@ void settle_at(std::uint32_t position) {
   DisplayTicket(ViewTicketAndPay);
 }
 
+// The settlement being written: each winning part adds its money and the next message line.
+struct Payout {
+  const Bet& bet;
+  Settlement& settlement;
+  int line = 0;
+
+  void pay(double amount, const char* text) {
+    settlement.amount += amount;
+    if (line < 3) {
+      settlement.lines[line++] = text;
+    }
+  }
+  double amount_at(float price) const { return static_cast<double>(bet.BaseAmount) / 2.0 * price; }
+};
+
+// Win, Place or Show: the first horse is one of the pool's paid finishers.
+void settle_one_horse(Pool pool, const BetPayoffs& p, Payout& out) {
+  const PoolRule& rule = pool_rule(pool);
+  const std::int32_t finishers[3] = {p.First, p.Second, p.Third};
+  for (int place = 0; place < rule.places_paid && place < 3; ++place) {
+    if (out.bet.FirstHorse == finishers[place]) {
+      const double amount = out.amount_at(p.*price_field(pool, place));
+      char text[81];
+      std::snprintf(text, sizeof text, "$%ld %s on Horse %ld pays $%.2lf",
+                    static_cast<long>(out.bet.BaseAmount), rule.label,
+                    static_cast<long>(finishers[place]) + 1, amount);
+      out.pay(amount, text);
+      return;
+    }
+  }
+}
+
+// Whether the ticket names the combination: its first horse, then a marked second (and third).
+bool names(const Bet& bet, const WinningCombination& win) {
+  return bet.FirstHorse == win.slots[0] && marked(bet.SecondHorse, win.slots[1]) &&
+         (win.horses < 3 || marked(bet.ThirdHorse, win.slots[2]));
+}
+
+// A pool paid on a combination: the ticket holds the winning one, in either order where the pool
+// pays a pair either way or the ticket is a box. A wheel holds at most one, so it is paid once.
+void settle_combination(const BetTypeRule& rule, Pool pool, const BetPayoffs& p,
+                        std::int32_t dd_race1, Payout& out) {
+  const WinningCombination win = winning_combination(pool, p, dd_race1);
+  WinningCombination reversed = win;
+  std::swap(reversed.slots[0], reversed.slots[1]);
+  const bool either_order = !pool_rule(pool).is_in_order || rule.combination == Combination::Box;
+  if (!names(out.bet, win) && !(either_order && names(out.bet, reversed))) {
+    return;
+  }
+  const double amount = out.amount_at(p.*price_field(pool, 0));
+  char text[81];
+  std::snprintf(text, sizeof text, "$%ld %s (%s) pays $%.2lf",
+                static_cast<long>(out.bet.BaseAmount), pool_rule(pool).label,
+                combination_text(pool, win).c_str(), amount);
+  out.pay(amount, text);
+}
+
 }  // namespace
 
 Settlement settle_ticket(const Bet& bet, const BetPayoffs& p, std::int32_t dd_race1) {
   Settlement s;
   s.lines[0] = "Sorry, this ticket was not a winner.";
-  const long base = bet.BaseAmount;
-  const double half = static_cast<double>(bet.BaseAmount) / 2.0;
-  const std::int32_t horse = bet.FirstHorse;
-  int line = 0;
-  auto win = [&](const char* format, double price, long a, long b, long c, int numbers) {
-    const double amount = half * price;
-    s.amount += amount;
-    s.lines[line++] = pays(format, base, a, b, c, amount, numbers);
-  };
-  const long f1 = p.First + 1;
-  const long s1 = p.Second + 1;
-  const long t1 = p.Third + 1;
-  const char* const kWin = "$%ld Win on Horse %ld pays $%.2lf";
-  const char* const kPlace = "$%ld Place on Horse %ld pays $%.2lf";
-  const char* const kShow = "$%ld Show on Horse %ld pays $%.2lf";
-  const char* const kExacta = "$%ld Exacta (%ld - %ld) pays $%.2lf";
-  switch (bet.Type) {
-    case 0:
-      if (horse == p.First) {
-        win(kWin, p.First_Win, f1, 0, 0, 1);
-      }
-      break;
-    case 1:
-      if (horse == p.First) {
-        win(kPlace, p.First_Place, f1, 0, 0, 1);
-      } else if (horse == p.Second) {
-        win(kPlace, p.Second_Place, s1, 0, 0, 1);
-      }
-      break;
-    case 2:
-      if (horse == p.First) {
-        win(kShow, p.First_Show, f1, 0, 0, 1);
-      } else if (horse == p.Second) {
-        win(kShow, p.Second_Show, s1, 0, 0, 1);
-      } else if (horse == p.Third) {
-        win(kShow, p.Third_Show, t1, 0, 0, 1);
-      }
-      break;
-    case 3:
-      if (horse == p.First) {
-        win(kWin, p.First_Win, f1, 0, 0, 1);
-        win(kPlace, p.First_Place, f1, 0, 0, 1);
-        win(kShow, p.First_Show, f1, 0, 0, 1);
-      } else if (horse == p.Second) {
-        win(kPlace, p.Second_Place, s1, 0, 0, 1);
-        win(kShow, p.Second_Show, s1, 0, 0, 1);
-      } else if (horse == p.Third) {
-        win(kShow, p.Third_Show, t1, 0, 0, 1);
-      }
-      break;
-    case 4:
-    case 9:
-      if ((horse == p.First && marked(bet.SecondHorse, p.Second)) ||
-          (horse == p.Second && marked(bet.SecondHorse, p.First))) {
-        win("$%ld Quinella (%ld - %ld) pays $%.2lf", p.Quinella, f1 < s1 ? f1 : s1,
-            f1 < s1 ? s1 : f1, 0, 2);
-      }
-      break;
-    case 5:
-    case 10:
-      if (horse == p.First && marked(bet.SecondHorse, p.Second)) {
-        win(kExacta, p.Exacta, f1, s1, 0, 2);
-      }
-      break;
-    case 6:
-      if ((horse == p.First && marked(bet.SecondHorse, p.Second)) ||
-          (horse == p.Second && marked(bet.SecondHorse, p.First))) {
-        win(kExacta, p.Exacta, f1, s1, 0, 2);
-      }
-      break;
-    case 7:
-    case 11:
-      if (horse == p.First && marked(bet.SecondHorse, p.Second) &&
-          marked(bet.ThirdHorse, p.Third)) {
-        win("$%ld Trifecta (%ld - %ld - %ld) pays $%.2lf", p.Trifecta, f1, s1, t1, 3);
-      }
-      break;
-    case 8:
-    case 12:
-      if (horse == dd_race1 && marked(bet.SecondHorse, p.First)) {
-        win("$%ld Daily Double (%ld - %ld) pays $%.2lf", p.DailyDouble, dd_race1 + 1L, f1, 0, 2);
-      }
-      break;
-    default:  // not a kind of bet: wins nothing
-      break;
+  const BetTypeRule* rule = rule_for_code(bet.Type);
+  if (rule == nullptr) {
+    return s;  // not a kind of bet: wins nothing
+  }
+  Payout payout{bet, s};
+  for (Pool pool : rule->pools) {
+    if (rule->horses == 1) {
+      settle_one_horse(pool, p, payout);
+    } else {
+      settle_combination(*rule, pool, p, dd_race1, payout);
+    }
   }
   return s;
 }
@@ -247,12 +197,12 @@ void PayTickets() {
     if (GetTicket(n) != 1) {
       break;
     }
-    if (!is_daily_double(Ticket.Type)) {
+    if (!is_two_race_bet(Ticket.Type)) {
       settle_at(n);
     }
   }
 
-  if (DayDat.RacesCompleted != 1) {
+  if (DayDat.RacesCompleted != kSecondLegRace) {
     return;
   }
   const std::string carried = daily_double_path();

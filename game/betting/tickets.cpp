@@ -8,12 +8,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "door.h"
 #include "screen/clock_input.h"
 #include "screen/race_screen.h"
+#include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
 
@@ -90,45 +89,6 @@ std::string companion_path(const char* extension) {
   return path + extension;
 }
 
-// Appends bet to the file at path; a failed open or write ends the session.
-void append_ticket(const char* path, const Bet& bet) {
-  fp = ExclusiveFileOpen(path, "ab", &hFile);
-  if (fp == nullptr) {
-    FileError(5, path, "SaveTicket");
-    return;
-  }
-  if (std::fwrite(&bet, kBetSize, 1, fp) != 1) {
-    ExclusiveFileClose(fp, hFile);
-    fp = nullptr;
-    FileError(3, path, "SaveTicket");
-    return;
-  }
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-}
-
-// Opens a ticket file for reading into fp. A file that is there but cannot be opened is a failure,
-// never "no tickets": its tickets would be lost.
-bool open_for_reading(const char* path) {
-  fp = ExclusiveFileOpen(path, "rb", &hFile);
-  if (fp == nullptr) {
-    std::error_code ignored;
-    if (std::filesystem::exists(path, ignored)) {
-      FileError(5, path, "GetTicket");
-    }
-    return false;
-  }
-  return true;
-}
-
-// Size of the open file fp in bytes, -1 when it cannot be found.
-long open_file_size() {
-  if (std::fseek(fp, 0, SEEK_END) != 0) {
-    return -1;
-  }
-  return std::ftell(fp);
-}
-
 // Runs the clock until a key or post time.
 void wait_for_key_or_post_time() {
   while (DayDat.ToPostTime > 0) {
@@ -158,8 +118,9 @@ void no_bets_notice() {
 
 }  // namespace
 
-bool is_daily_double(std::uint8_t type) {
-  return type == 8 || type == 12;
+bool is_two_race_bet(std::uint8_t type) {
+  const BetTypeRule* rule = rule_for_code(type);
+  return rule != nullptr && rule->legs == Legs::FirstAndSecondRace;
 }
 
 std::uint8_t race_field(std::uint8_t race) {
@@ -174,25 +135,20 @@ std::uint8_t race_field(std::uint8_t race) {
 }
 
 SecondLeg second_leg(const Bet& bet) {
-  if (is_daily_double(bet.Type)) {
-    return {race_field(1), -1};
+  if (is_two_race_bet(bet.Type)) {
+    return {race_field(kSecondLegRace), -1};
   }
   return {HorsesThisRace, bet.FirstHorse};
 }
 
 std::uint32_t ticket_cost(const Bet& bet) {
-  switch (bet.Type) {
-    case 0:
-    case 1:
-    case 2:
-      return bet.BaseAmount;
-    case 3:
-      return bet.BaseAmount * 3;
-    case 6:
-      return bet.BaseAmount * 2 * for_each_combination(bet, HorsesThisRace, [](int, int) {});
-    default:
-      return bet.BaseAmount * for_each_combination(bet, HorsesThisRace, [](int, int) {});
+  const BetTypeRule* rule = rule_for_code(bet.Type);
+  if (rule == nullptr) {
+    return 0;
   }
+  const std::uint32_t combinations =
+      rule->horses == 1 ? 1 : for_each_combination(bet, HorsesThisRace, [](int, int) {});
+  return bet.BaseAmount * stakes_per_combination(*rule) * combinations;
 }
 
 std::string horse_list_text(const std::uint8_t* marks, std::uint8_t field, std::uint8_t all_count) {
@@ -215,44 +171,6 @@ std::string daily_double_path() {
 }
 std::string payoff_progress_path() {
   return companion_path(".pay");
-}
-
-std::uint32_t ticket_record_count(const char* path) {
-  if (!open_for_reading(path)) {
-    return 0;
-  }
-  const long size = open_file_size();
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  return size < 0 ? 0 : static_cast<std::uint32_t>(static_cast<unsigned long>(size) / kBetSize);
-}
-
-int read_ticket_record(const char* path, std::uint32_t index, Bet& bet) {
-  if (!open_for_reading(path)) {
-    return -1;
-  }
-  const long size = open_file_size();
-  // Only whole records count: a record cut short by a crash is left unread.
-  const unsigned long end = (static_cast<unsigned long>(index) + 1) * kBetSize;
-  int found = 0;
-  if (size >= 0 && end <= static_cast<unsigned long>(size)) {
-    if (std::fseek(fp, static_cast<long>(end - kBetSize), SEEK_SET) != 0) {
-      ExclusiveFileClose(fp, hFile);
-      fp = nullptr;
-      FileError(6, path, "GetTicket");
-      return 0;
-    }
-    if (std::fread(&bet, kBetSize, 1, fp) != 1) {
-      ExclusiveFileClose(fp, hFile);
-      fp = nullptr;
-      FileError(4, path, "GetTicket");
-      return 0;
-    }
-    found = 1;
-  }
-  ExclusiveFileClose(fp, hFile);
-  fp = nullptr;
-  return found;
 }
 
 char CalculateTicketValue() {
@@ -281,23 +199,24 @@ char CalculateTicketValue() {
 }
 
 char DisplayTicket(char (*prompt)()) {
-  // A daily double is a ticket of the day's first race, also when it is settled after the second.
-  std::uint8_t glyph_index = is_daily_double(Ticket.Type) ? 0 : DayDat.RacesCompleted;
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  const std::uint8_t horses = rule != nullptr ? rule->horses : 1;
+  // A two-race ticket belongs to the day's first race, also when it is settled after the second.
+  std::uint8_t glyph_index = is_two_race_bet(Ticket.Type) ? kFirstLegRace : DayDat.RacesCompleted;
   if (glyph_index > 9) {
     glyph_index = 9;
   }
   const auto& glyph = RaceNumberOnTicket[glyph_index];
-  const std::uint8_t type = Ticket.Type;
-  const char* code = type <= 12 ? sz_TType[type] : "       ";
+  const char* code = rule != nullptr ? rule->code : "       ";
 
   std::string seconds;
   std::string thirds;
-  if (type >= 4 && type <= 12) {
+  if (horses >= 2) {
     const SecondLeg leg = second_leg(Ticket);
     const auto all = static_cast<std::uint8_t>(leg.excluded < 0 ? leg.field : leg.field - 1);
     seconds = horse_list_text(Ticket.SecondHorse, leg.field, all);
   }
-  if (type == 7 || type == 11) {
+  if (horses >= 3) {
     thirds = horse_list_text(Ticket.ThirdHorse, HorsesThisRace,
                              static_cast<std::uint8_t>(HorsesThisRace - 1));
   }
@@ -323,11 +242,11 @@ char DisplayTicket(char (*prompt)()) {
             static_cast<long>(Ticket.BaseAmount));
   od_set_cursor(12, column);
   od_printf("Horse %d", Ticket.FirstHorse + 1);
-  if (type >= 4 && type <= 12) {
+  if (horses >= 2) {
     od_set_cursor(13, column);
     od_printf("with %s", seconds.c_str());
   }
-  if (type == 7 || type == 11) {
+  if (horses >= 3) {
     od_set_cursor(14, column);
     od_printf("with %s", thirds.c_str());
   }
@@ -376,70 +295,31 @@ char ViewTicketPause() {
 void UpdatePlayerBets() {
   const std::uint32_t b = Ticket.BaseAmount;
   const std::uint8_t f = Ticket.FirstHorse;
-  if (f >= 12) {
+  const BetTypeRule* rule = rule_for_code(Ticket.Type);
+  if (f >= 12 || rule == nullptr) {
     return;
   }
-  DayData& d = DayDat;
-  switch (Ticket.Type) {
-    case 0:
-      d.Win[f] += b;
-      d.TotalBets_Win += b;
-      return;
-    case 1:
-      d.Place[f] += b;
-      d.TotalBets_Place += b;
-      return;
-    case 2:
-      d.Show[f] += b;
-      d.TotalBets_Show += b;
-      return;
-    case 3:
-      d.Win[f] += b;
-      d.TotalBets_Win += b;
-      d.Place[f] += b;
-      d.TotalBets_Place += b;
-      d.Show[f] += b;
-      d.TotalBets_Show += b;
-      return;
-    default:
-      break;
+  if (rule->horses == 1) {
+    for (Pool pool : rule->pools) {
+      add_stake(DayDat, pool, {f}, b);
+    }
+    return;
   }
-  const std::uint8_t type = Ticket.Type;
+  const bool is_box = rule->combination == Combination::Box;
   for_each_combination(Ticket, HorsesThisRace, [&](int s, int t) {
-    switch (type) {
-      case 4:
-      case 9:
-        d.Quinella[f][s] += b;
-        d.TotalBets_Quinella += b;
-        break;
-      case 5:
-      case 10:
-        d.Exacta[f][s] += b;
-        d.TotalBets_Exacta += b;
-        break;
-      case 6:
-        d.Exacta[f][s] += b;
-        d.Exacta[s][f] += b;
-        d.TotalBets_Exacta += 2 * b;
-        break;
-      case 7:
-      case 11:
-        if (t >= 0) {  // always so for a trifecta; says as much to the optimiser
-          d.Trifecta[f][s][t] += b;
-          d.TotalBets_Trifecta += b;
-        }
-        break;
-      default:  // 8 and 12
-        d.DailyDouble[f][s] += b;
-        d.TotalBets_DailyDouble += b;
-        break;
+    const int third = t < 0 ? 0 : t;
+    for (Pool pool : rule->pools) {
+      add_stake(DayDat, pool, {f, s, third}, b);
+      if (is_box) {
+        add_stake(DayDat, pool, {s, f, third}, b);
+      }
     }
   });
 }
 
 int SaveTicket() {
   append_ticket(TicketPath, Ticket);
-  if (is_daily_double(Ticket.Type)) {
+  if (is_two_race_bet(Ticket.Type)) {
     append_ticket(daily_double_path().c_str(), Ticket);
   }
   return 0;
@@ -490,13 +370,12 @@ void OutOfMoney() {
 }
 
 void RemoveTicketFile() {
-  std::remove(TicketPath);
-  std::remove(payoff_progress_path().c_str());
-  std::remove((payoff_progress_path() + ".tmp").c_str());
+  remove_data_file(TicketPath);
+  remove_data_file(payoff_progress_path().c_str());
   // The daily doubles of the first race wait for the second; at any other set-up they are either
   // settled already or left from an earlier day.
-  if (DayDat.RacesCompleted != 1) {
-    std::remove(daily_double_path().c_str());
+  if (DayDat.RacesCompleted != kSecondLegRace) {
+    remove_data_file(daily_double_path().c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/bet_types.h"
 #include "store/records.h"
 
 namespace game {
@@ -26,7 +27,9 @@ void RemoveTicketFile();
 
 inline constexpr std::size_t kBetSize = sizeof(Bet);  // one record of the ticket file
 
-bool is_daily_double(std::uint8_t type);  // types 8 and 12: settled after the day's second race
+// A ticket whose horses run in the day's first and second races: it is kept for the second
+// race's payoff and settled only there.
+bool is_two_race_bet(std::uint8_t type);
 // Horses in a race of today's card, counted from its lineup (0 for a race index past the card).
 std::uint8_t race_field(std::uint8_t race);
 
@@ -50,19 +53,16 @@ std::string horse_list_text(const std::uint8_t* marks, std::uint8_t field, std::
 // Companion files of the ticket file, beside it: the daily-double carry and the payoff's progress.
 std::string daily_double_path();
 std::string payoff_progress_path();
-// Reads record index of the ticket file at path into bet: 1 read, 0 no such whole record (a partial
-// record at the end is never read), -1 no file.
-int read_ticket_record(const char* path, std::uint32_t index, Bet& bet);
-std::uint32_t ticket_record_count(const char* path);  // whole records in the file; 0 when missing
 
 template <typename Fn>
 unsigned for_each_combination(const Bet& bet, std::uint8_t field, Fn fn) {
-  const SecondLeg leg = second_leg(bet);
-  const bool has_third = bet.Type == 7 || bet.Type == 11;
-  unsigned count = 0;
-  if (bet.Type < 4 || bet.Type > 12) {
+  const BetTypeRule* rule = rule_for_code(bet.Type);
+  if (rule == nullptr || rule->horses < 2) {
     return 0;
   }
+  const SecondLeg leg = second_leg(bet);
+  const bool has_third = rule->horses == 3;
+  unsigned count = 0;
   for (int s = 0; s < leg.field && s < 12; ++s) {
     if (bet.SecondHorse[s] == 0) {
       continue;

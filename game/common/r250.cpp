@@ -43,7 +43,7 @@ void r250_init(int s) {
   std::uint16_t mask = 0xFFFF;
   std::uint16_t msb = 0x8000;
   for (int j = 0; j < 16; ++j) {
-    auto& word = r250_buffer[static_cast<std::size_t>(11 * j + 3)];
+    auto& word = r250_buffer[(11 * static_cast<std::size_t>(j)) + 3];
     word = static_cast<std::uint16_t>((word & mask) | msb);
     mask = static_cast<std::uint16_t>(mask >> 1);
     msb = static_cast<std::uint16_t>(msb >> 1);

@@ -2,12 +2,14 @@
 // 500 to 999 bets per horse is made when betting opens and placed in batches each time the clock
 // passes a multiple of 30 seconds, bringing the count up to the share of the plan the elapsed time
 // calls for. The plan and the count live in the day file; the batch schedule lives only for the
-// program run, so a restarted program catches up at its first update.
+// program run (the program's Crowd, in state.h), so a restarted program catches up at its first
+// update. The crowd bets each pool's plain single kind, choosing pools by BetTypeFactor's weights.
 #include "crowd/crowd.h"
 
 #include <cstring>
 
 #include "common/r250.h"
+#include "store/bet_types.h"
 #include "store/record_files.h"
 #include "store/state.h"
 
@@ -15,18 +17,10 @@ namespace game {
 
 namespace {
 
-constexpr std::int32_t kBettingOpens = 240;
 constexpr std::int32_t kBatchSeconds = 30;
 constexpr int kHistoryLooked = 4;
 // The whim added to a horse's perception, indexed by the sum of two dice counted from 0.
 constexpr std::int8_t whim_array[11] = {48, 24, 12, 6, 3, 0, -1, -2, -4, -8, -12};
-
-// The batch schedule of UpdateSpectatorBets, kept for the program run.
-float bets_multiplier = 0.0F;                   // crowd bets per clock second for this race
-std::int32_t TimeOfNextUpdate = kBettingOpens;  // clock value below which the next batch is placed
-char OldShowUpdate = 1;                         // ShowUpdate of the previous call
-
-enum Kind : std::uint8_t { kWin, kPlace, kShow, kQuinella, kExacta, kTrifecta, kDailyDouble };
 
 bool accepted(std::uint8_t slot) {
   return r250n(101) < SpectatorPerceptionFactor[slot];
@@ -43,45 +37,51 @@ std::uint8_t second_horse(std::uint8_t slot1) {
   return slot2;
 }
 
-void SpectatorBetQuinella(std::uint8_t slot1, std::uint8_t bet) {
-  const std::uint8_t slot2 = second_horse(slot1);
-  DayDat.Quinella[slot1][slot2] += bet;
-  DayDat.TotalBets_Quinella += bet;
-}
-
-void SpectatorBetExacta(std::uint8_t slot1, std::uint8_t bet) {
-  const std::uint8_t slot2 = second_horse(slot1);
-  DayDat.Exacta[slot1][slot2] += bet;
-  DayDat.TotalBets_Exacta += bet;
-}
-
-void SpectatorBetTrifecta(std::uint8_t slot1, std::uint8_t bet) {
-  const std::uint8_t slot2 = second_horse(slot1);
+// A third horse for slot1 and slot2, never either of them, chosen in proportion to perception.
+std::uint8_t third_horse(std::uint8_t slot1, std::uint8_t slot2) {
   std::uint8_t slot3 = 0;
   do {
     do {
       slot3 = static_cast<std::uint8_t>(r250n(HorsesThisRace));
     } while (slot3 == slot1 || slot3 == slot2);
   } while (!accepted(slot3));
-  DayDat.Trifecta[slot1][slot2][slot3] += bet;
-  DayDat.TotalBets_Trifecta += bet;
+  return slot3;
 }
 
-// The second leg is a horse of the day's second race, so it may carry slot1's number.
-void SpectatorBetDailyDouble(std::uint8_t slot1, std::uint8_t bet) {
-  if (Race2HorsesThisRace == 0) {
-    return;
-  }
+// A horse of the day's second race, chosen by its own perception; it may carry any number.
+std::uint8_t second_race_horse() {
   std::uint8_t slot2 = 0;
   do {
     slot2 = static_cast<std::uint8_t>(r250n(Race2HorsesThisRace));
   } while (!(static_cast<int>(r250n(101)) < Race2SpectatorPerceptionFactor[slot2]));
-  DayDat.DailyDouble[slot1][slot2] += bet;
-  DayDat.TotalBets_DailyDouble += bet;
+  return slot2;
 }
 
-void plan_from_count() {
-  bets_multiplier = static_cast<float>(DayDat.SpectatorBetsToMake / kBettingOpens);
+// A pool drawn for the race, each in proportion to its weight; pools of weight 0 never come up.
+Pool crowd_pool(std::uint8_t race) {
+  Pool pool = Pool::Win;
+  do {
+    pool = kAllPools[r250n(static_cast<std::uint16_t>(kPoolCount))];
+  } while (!(crowd_weight(race, pool) > r250n(101)));
+  return pool;
+}
+
+// Completes the pool's single kind from slot1, its horses chosen as the kind names them.
+void place_crowd_bet(Pool pool, std::uint8_t slot1, std::uint8_t bet) {
+  const BetTypeRule& kind = rule_of(pool_rule(pool).single);
+  PoolChoice choice{slot1, 0, 0};
+  if (kind.horses >= 2 && kind.legs == Legs::FirstAndSecondRace) {
+    if (Race2HorsesThisRace == 0) {
+      return;
+    }
+    choice.second = second_race_horse();
+  } else if (kind.horses >= 2) {
+    choice.second = second_horse(slot1);
+  }
+  if (kind.horses >= 3) {
+    choice.third = third_horse(slot1, static_cast<std::uint8_t>(choice.second));
+  }
+  add_stake(DayDat, pool, choice, bet);
 }
 
 // Whatever a history entry from disk holds, a place of 0 counts nothing rather than dividing by
@@ -90,7 +90,7 @@ float form_points(const HorseData& horse) {
   float points = 0.0F;
   for (int k = 0; k < kHistoryLooked; ++k) {
     const HorseHistoricalData& entry = horse.HorseHistory[k];
-    if (entry.RaceTime <= 0) {
+    if (calendar_from_file(entry.RaceTime) == 0) {
       break;
     }
     if (entry.FinishOrder > 0) {
@@ -102,10 +102,16 @@ float form_points(const HorseData& horse) {
 
 }  // namespace
 
+// The program's crowd, declared with the other program-wide records in store/state.h; defined here
+// beside its class, which the store folder below cannot see.
+Crowd crowd;
+
+void Crowd::restart_schedule() {
+  *this = Crowd{};
+}
+
 void restart_crowd_schedule() {
-  bets_multiplier = 0.0F;
-  TimeOfNextUpdate = kBettingOpens;
-  OldShowUpdate = 1;
+  crowd.restart_schedule();
 }
 
 void ClearBetMatrix() {
@@ -118,7 +124,7 @@ void ClearBetMatrix() {
   std::memset(DayDat.Exacta, 0, sizeof DayDat.Exacta);
   std::memset(DayDat.Trifecta, 0, sizeof DayDat.Trifecta);
   // The daily double taken during the first race is paid after the second.
-  if (DayDat.RacesCompleted != 1) {
+  if (DayDat.RacesCompleted != kSecondLegRace) {
     DayDat.TotalBets_DailyDouble = 0;
     std::memset(DayDat.DailyDouble, 0, sizeof DayDat.DailyDouble);
   }
@@ -158,37 +164,53 @@ void GetDailyDoubleInfo() {
   GetSpectatorPerceptionFactor(reinterpret_cast<std::uint8_t*>(Race2SpectatorPerceptionFactor), 1);
 }
 
-bool UpdateSpectatorBets(char ShowUpdate) {
+void Crowd::plan_from_count() {
+  // Whole bets per clock second: the division is in integers on purpose, as the crowd always
+  // planned.
+  const std::uint32_t per_second = DayDat.SpectatorBetsToMake / kBettingOpens;
+  bets_multiplier_ = static_cast<float>(per_second);
+}
+
+// Each batch brings the count of bets up to the share of the plan that the clock has used.
+void Crowd::place_batch() {
+  if (bets_multiplier_ == 0.0F) {
+    plan_from_count();  // the program started again while this race's betting was under way
+  }
+  const float due = static_cast<float>(kBettingOpens - DayDat.ToPostTime) * bets_multiplier_ -
+                    static_cast<float>(DayDat.SpectatorBetsMade);
+  const auto bets_now = due > 0.0F ? static_cast<std::uint32_t>(due) : 0U;
+  for (std::uint32_t i = 0; i < bets_now; ++i) {
+    MakeASpectatorBet();
+    ++DayDat.SpectatorBetsMade;
+  }
+  TimeOfNextUpdate_ -= kBatchSeconds;
+}
+
+bool Crowd::update(char ShowUpdate) {
   bool odds_changed = false;
-  if (OldShowUpdate == 0 && ShowUpdate == 1) {
+  if (OldShowUpdate_ == 0 && ShowUpdate == 1) {
     // Back on a screen with the odds column: a batch now brings it up to date.
-    TimeOfNextUpdate = DayDat.ToPostTime + 1;
-    OldShowUpdate = 1;
+    TimeOfNextUpdate_ = DayDat.ToPostTime + 1;
+    OldShowUpdate_ = 1;
   }
   if (DayDat.ToPostTime >= kBettingOpens) {
     DayDat.SpectatorBetsToMake = (r250n(500) + 500) * HorsesThisRace;
     DayDat.SpectatorBetsMade = 0;
     plan_from_count();
-    TimeOfNextUpdate = kBettingOpens - kBatchSeconds;
+    TimeOfNextUpdate_ = kBettingOpens - kBatchSeconds;
     odds_changed = ShowUpdate == 1;
   } else {
-    while (DayDat.ToPostTime < TimeOfNextUpdate) {
-      if (bets_multiplier == 0.0F) {
-        plan_from_count();
-      }
-      const float due = static_cast<float>(kBettingOpens - DayDat.ToPostTime) * bets_multiplier -
-                        static_cast<float>(DayDat.SpectatorBetsMade);
-      const auto bets_now = due > 0.0F ? static_cast<std::uint32_t>(due) : 0U;
-      for (std::uint32_t i = 0; i < bets_now; ++i) {
-        MakeASpectatorBet();
-        ++DayDat.SpectatorBetsMade;
-      }
-      TimeOfNextUpdate -= kBatchSeconds;
+    while (DayDat.ToPostTime < TimeOfNextUpdate_) {
+      place_batch();
       odds_changed = odds_changed || ShowUpdate == 1;
     }
   }
-  OldShowUpdate = ShowUpdate;
+  OldShowUpdate_ = ShowUpdate;
   return odds_changed;
+}
+
+bool UpdateSpectatorBets(char ShowUpdate) {
+  return crowd.update(ShowUpdate);
 }
 
 void MakeASpectatorBet() {
@@ -201,39 +223,9 @@ void MakeASpectatorBet() {
     slot = static_cast<std::uint8_t>(r250n(HorsesThisRace));
   } while (!accepted(slot));
 
-  const std::uint8_t* weights = BetTypeFactor[DayDat.RacesCompleted];
-  std::uint8_t kind = 0;
-  do {
-    kind = static_cast<std::uint8_t>(r250n(7));
-  } while (!(weights[kind] > r250n(101)));
-
+  const Pool pool = crowd_pool(DayDat.RacesCompleted);
   const auto amount = static_cast<std::uint8_t>(r250n(10) * 10 + 10);
-  switch (kind) {
-    case kWin:
-      DayDat.Win[slot] += amount;
-      DayDat.TotalBets_Win += amount;
-      break;
-    case kPlace:
-      DayDat.Place[slot] += amount;
-      DayDat.TotalBets_Place += amount;
-      break;
-    case kShow:
-      DayDat.Show[slot] += amount;
-      DayDat.TotalBets_Show += amount;
-      break;
-    case kQuinella:
-      SpectatorBetQuinella(slot, amount);
-      break;
-    case kExacta:
-      SpectatorBetExacta(slot, amount);
-      break;
-    case kTrifecta:
-      SpectatorBetTrifecta(slot, amount);
-      break;
-    default:
-      SpectatorBetDailyDouble(slot, amount);
-      break;
-  }
+  place_crowd_bet(pool, slot, amount);
 }
 
 }  // namespace game

@@ -18,7 +18,6 @@ void SaveHorseHistory(std::uint8_t horse_count);  // adds the race to every runn
 // (its top-three line is released). A horse whose newest entry already is this race (same RaceTime
 // and top-three line) is left alone. Returns true when the entry was added.
 bool AddHistoryEntry(std::int32_t horse_record, const HorseHistoricalData& entry);
-void release_top_three_line(std::uint32_t line);  // one reference fewer; missing lines are ignored
 
 // Entries read from horse.dat are not trusted: true when the entry is in use (RaceTime set) and its
 // place, distance, condition and jockey all lie inside their tables. Readers stop at the first

@@ -182,7 +182,7 @@ void Race::RaceLoop(std::uint8_t horse_count) {
     SetHorsesInGate();  // a damaged saved race starts again from the gate
   }
   if (!sound || !race_is_resumed()) {
-    DayDat.RaceTime = static_cast<std::int32_t>(door::calendar_now_s());
+    DayDat.RaceTime = file_from_calendar(door::calendar_now_s());
     save_race_progress(RaceStage::Running);
     SaveDayDat();
   }

@@ -4,9 +4,9 @@
 // written whole beside it and renamed into place.
 #include "race/race_progress.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "store/record_files.h"
 #include "store/records.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -58,15 +58,9 @@ RaceProgress current_race_progress() {
   if (!progress_path(path, sizeof path)) {
     return {};
   }
-  int handle = -1;
-  std::FILE* file = ExclusiveFileOpen(path, "rb", &handle);
-  if (file == nullptr) {
-    return {};
-  }
   ProgressRecord stored = {};
-  const bool whole = std::fread(&stored, sizeof stored, 1, file) == 1;
-  ExclusiveFileClose(file, handle);
-  if (!whole || !same_race(stored, record_of_current_race()) ||
+  if (load_record_file(path, &stored, sizeof stored) != LoadResult::Loaded ||
+      !same_race(stored, record_of_current_race()) ||
       stored.stage > static_cast<std::uint8_t>(RaceStage::Recorded)) {
     return {};
   }
@@ -82,22 +76,13 @@ void save_race_progress(RaceStage stage, std::uint32_t top_three) {
   record.stage = static_cast<std::uint8_t>(stage);
   record.top_three = top_three;
   // Replaced whole, so the file is always the old or the new record.
-  switch (replace_whole_file(path, &record, sizeof record)) {
-    case SaveResult::Saved:
-      break;
-    case SaveResult::OpenFailed:
-      FileError(5, path, "save_race_progress");
-      break;
-    case SaveResult::WriteFailed:
-      FileError(3, path, "save_race_progress");
-      break;
-  }
+  store_record_file(path, &record, sizeof record, "save_race_progress");
 }
 
 void clear_race_progress() {
   char path[96];
   if (progress_path(path, sizeof path)) {
-    std::remove(path);
+    remove_data_file(path);
   }
 }
 

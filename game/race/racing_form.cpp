@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_time.h"
 #include "common/timing.h"
 #include "door.h"
 #include "screen/clock_input.h"
 #include "screen/help.h"
 #include "screen/race_screen.h"
 #include "store/record_files.h"
-#include "store/shared_file.h"
 #include "store/state.h"
 
 namespace game {
@@ -57,33 +57,11 @@ void remove_window(ODWindow* window) {
   }
 }
 
-// The top-three line of a past race, at most 40 characters; ends the session when it can't be read.
-bool read_top_three(std::uint32_t line, TopThreeData* top_three) {
-  fp = ExclusiveFileOpen("topthree.dat", "rb", &hFile);
-  if (fp == nullptr) {
-    FileError(5, "topthree.dat", "show_history");
-    return false;
-  }
-  if (std::fseek(fp, static_cast<long>(line) * static_cast<long>(sizeof(TopThreeData)), SEEK_SET) !=
-      0) {
-    ExclusiveFileClose(fp, hFile);
-    FileError(6, "topthree.dat", "show_history");
-    return false;
-  }
-  const std::size_t got = std::fread(top_three, sizeof(TopThreeData), 1, fp);
-  ExclusiveFileClose(fp, hFile);
-  if (got != 1) {
-    FileError(4, "topthree.dat", "show_history");
-    return false;
-  }
-  return true;
-}
-
 bool show_history_line(const HorseHistoricalData& entry, int row) {
   pace_for_modem();
   od_set_cursor(row, 1);
   char date[16] = "";
-  door::format_local(date, sizeof date, "%d%b%y", entry.RaceTime);
+  door::format_local(date, sizeof date, "%d%b%y", calendar_from_file(entry.RaceTime));
   char margin[8];
   if (entry.FinishLengths == 0) {
     std::snprintf(margin, sizeof margin, "N");
@@ -100,7 +78,7 @@ bool show_history_line(const HorseHistoricalData& entry, int row) {
   od_printf("%7s %7s %c %2d-%-3s %-11s", date, length, condition, entry.FinishOrder, margin,
             jockey);
   TopThreeData top_three{};
-  if (!read_top_three(entry.TopThreeFinishers, &top_three)) {
+  if (!read_top_three_line(entry.TopThreeFinishers, &top_three, "show_history")) {
     return false;
   }
   od_set_attrib(0x07);
@@ -214,7 +192,7 @@ void show_history(HorseData* record, int row, char clear_window) {
     }
   }
   int shown = 0;
-  while (shown < kHistoryRows && record->HorseHistory[shown].RaceTime > 0) {
+  while (shown < kHistoryRows && calendar_from_file(record->HorseHistory[shown].RaceTime) > 0) {
     if (!show_history_line(record->HorseHistory[shown], row + shown)) {
       return;
     }

@@ -11,6 +11,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "race/horse_history.h"
+#include "store/bet_types.h"
 #include "store/record_files.h"
 #include "store/state.h"
 
@@ -18,19 +19,21 @@ namespace game {
 
 namespace {
 
-enum Kind { kWin, kPlace, kShow, kQuinella, kExacta, kTrifecta, kDailyDouble };
-
 std::uint8_t current_race() {
   return DayDat.RacesCompleted < 3 ? DayDat.RacesCompleted : 2;
 }
 
-bool offered(Kind kind) {
-  return BetTypeFactor[current_race()][kind] != 0;
-}
+// The lines of the results box below the first three finishers, one per pool paid on a
+// combination, each shown only after a race that prices it.
+struct CombinationLine {
+  Pool pool;
+  int row;
+};
+constexpr CombinationLine kCombinationLines[] = {
+    {Pool::Quinella, 8}, {Pool::Exacta, 9}, {Pool::Trifecta, 10}, {Pool::DailyDouble, 11}};
 
-// The Daily Double is settled after the day's second race, on the first race's winner.
-bool daily_double_settled() {
-  return DayDat.RacesCompleted == 1;
+bool is_priced(Pool pool) {
+  return is_priced_after(pool, current_race());
 }
 
 // Slots come from the day file: keep them inside the pool tables.
@@ -55,6 +58,40 @@ HorseName name_of(std::int32_t slot) {
 void print_exotic_line(int row, const char* label, float price) {
   od_set_cursor(row, 14);
   od_printf("%-30s%10.2f\n\r", label, static_cast<double>(price));
+}
+
+float payout_price(std::uint32_t pool, std::uint32_t sum, std::uint8_t shares,
+                   std::uint32_t total) {
+  return static_cast<float>(CalculatePayout(pool, sum, shares, total));
+}
+
+// A one-horse pool: its paid finishers share what is left of it equally, each share divided among
+// the money on that horse.
+void price_places(Pool pool) {
+  const std::int32_t finishers[3] = {Payoffs.First, Payoffs.Second, Payoffs.Third};
+  const std::uint8_t places = pool_rule(pool).places_paid;
+  std::uint32_t stakes[3] = {};
+  std::uint32_t sum = 0;
+  for (std::uint8_t k = 0; k < places && k < 3; ++k) {
+    stakes[k] = pool_stake(DayDat, pool, {static_cast<int>(slot_index(finishers[k]))});
+    sum += stakes[k];
+  }
+  for (std::uint8_t k = 0; k < places && k < 3; ++k) {
+    Payoffs.*price_field(pool, k) = payout_price(stakes[k], sum, places, pool_total(DayDat, pool));
+  }
+}
+
+// A pool paid on a combination: the money on the winning one, both orders of an unordered pair.
+void price_combination(Pool pool) {
+  const WinningCombination win = winning_combination(pool, Payoffs, DayDat.DailyDoubleRace1);
+  const PoolChoice named{static_cast<int>(slot_index(win.slots[0])),
+                         static_cast<int>(slot_index(win.slots[1])),
+                         static_cast<int>(slot_index(win.slots[2]))};
+  std::uint32_t stake = pool_stake(DayDat, pool, named);
+  if (!pool_rule(pool).is_in_order) {
+    stake += pool_stake(DayDat, pool, {named.second, named.first, named.third});
+  }
+  Payoffs.*price_field(pool, 0) = payout_price(stake, stake, 1, pool_total(DayDat, pool));
 }
 
 }  // namespace
@@ -82,7 +119,7 @@ void GetFinishResults(std::uint8_t horse_count) {
     switch (DayDat.FinishOrder[slot]) {
       case 1:
         Payoffs.First = slot;
-        if (DayDat.RacesCompleted == 0) {
+        if (DayDat.RacesCompleted == kFirstLegRace) {
           DayDat.DailyDoubleRace1 = slot;
         }
         break;
@@ -96,34 +133,12 @@ void GetFinishResults(std::uint8_t horse_count) {
         break;
     }
   }
-  const unsigned F = slot_index(Payoffs.First);
-  const unsigned S = slot_index(Payoffs.Second);
-  const unsigned T = slot_index(Payoffs.Third);
-  const DayData& d = DayDat;
-  auto price = [](std::uint32_t pool, std::uint32_t sum, std::uint8_t shares, std::uint32_t total) {
-    return static_cast<float>(CalculatePayout(pool, sum, shares, total));
-  };
-  const std::uint32_t place_sum = d.Place[F] + d.Place[S];
-  const std::uint32_t show_sum = d.Show[F] + d.Show[S] + d.Show[T];
-  Payoffs.First_Win = price(d.Win[F], d.Win[F], 1, d.TotalBets_Win);
-  Payoffs.First_Place = price(d.Place[F], place_sum, 2, d.TotalBets_Place);
-  Payoffs.Second_Place = price(d.Place[S], place_sum, 2, d.TotalBets_Place);
-  Payoffs.First_Show = price(d.Show[F], show_sum, 3, d.TotalBets_Show);
-  Payoffs.Second_Show = price(d.Show[S], show_sum, 3, d.TotalBets_Show);
-  Payoffs.Third_Show = price(d.Show[T], show_sum, 3, d.TotalBets_Show);
-  if (offered(kQuinella)) {
-    const std::uint32_t pair = d.Quinella[F][S] + d.Quinella[S][F];
-    Payoffs.Quinella = price(pair, pair, 1, d.TotalBets_Quinella);
-  }
-  if (offered(kExacta)) {
-    Payoffs.Exacta = price(d.Exacta[F][S], d.Exacta[F][S], 1, d.TotalBets_Exacta);
-  }
-  if (offered(kTrifecta)) {
-    Payoffs.Trifecta = price(d.Trifecta[F][S][T], d.Trifecta[F][S][T], 1, d.TotalBets_Trifecta);
-  }
-  if (daily_double_settled()) {
-    const std::uint32_t pool = d.DailyDouble[slot_index(d.DailyDoubleRace1)][F];
-    Payoffs.DailyDouble = price(pool, pool, 1, d.TotalBets_DailyDouble);
+  for (Pool pool : kAllPools) {
+    if (pool_single(pool).horses == 1) {
+      price_places(pool);
+    } else if (is_priced(pool)) {
+      price_combination(pool);
+    }
   }
 }
 
@@ -132,8 +147,7 @@ void DisplayFinishResults() {
   od_draw_box(12, 1, 68, 12);
 
   char date[40] = "";
-  // RaceTime is stored in 32 bits; read as unsigned it stays valid until 2106.
-  door::format_local(date, sizeof date, "%B %d, %Y", static_cast<std::uint32_t>(DayDat.RaceTime));
+  door::format_local(date, sizeof date, "%B %d, %Y", calendar_from_file(DayDat.RaceTime));
   const std::uint8_t length = DayDat.TodaysLineup[current_race()].RaceLength;
   char title[80];
   std::snprintf(title, sizeof title, "RACE %d    %s    %s", DayDat.RacesCompleted + 1, date,
@@ -155,27 +169,14 @@ void DisplayFinishResults() {
   od_printf("%2ld %-20s                    %10.2f\n\r", static_cast<long>(p.Third) + 1,
             name_of(p.Third).text, static_cast<double>(p.Third_Show));
 
-  const long first = p.First + 1;
-  const long second = p.Second + 1;
-  char label[64];
-  if (offered(kQuinella)) {
-    std::snprintf(label, sizeof label, "$2 Quinella (%ld - %ld)", first < second ? first : second,
-                  first < second ? second : first);
-    print_exotic_line(8, label, p.Quinella);
-  }
-  if (offered(kExacta)) {
-    std::snprintf(label, sizeof label, "$2 Exacta (%ld - %ld)", first, second);
-    print_exotic_line(9, label, p.Exacta);
-  }
-  if (offered(kTrifecta)) {
-    std::snprintf(label, sizeof label, "$2 Trifecta (%ld - %ld - %ld)", first, second,
-                  static_cast<long>(p.Third) + 1);
-    print_exotic_line(10, label, p.Trifecta);
-  }
-  if (daily_double_settled()) {
-    std::snprintf(label, sizeof label, "$2 Daily Double (%ld - %ld)",
-                  static_cast<long>(DayDat.DailyDoubleRace1) + 1, first);
-    print_exotic_line(11, label, p.DailyDouble);
+  for (const CombinationLine& line : kCombinationLines) {
+    if (is_priced(line.pool)) {
+      const WinningCombination win = winning_combination(line.pool, p, DayDat.DailyDoubleRace1);
+      char label[64];
+      std::snprintf(label, sizeof label, "$2 %s (%s)", pool_rule(line.pool).label,
+                    combination_text(line.pool, win).c_str());
+      print_exotic_line(line.row, label, p.*price_field(line.pool, 0));
+    }
   }
 }
 

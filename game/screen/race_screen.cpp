@@ -10,6 +10,7 @@
 #include "common/money_text.h"
 #include "common/timing.h"
 #include "door.h"
+#include "store/bet_types.h"
 #include "store/high_scores.h"
 #include "store/record_files.h"
 #include "store/state.h"
@@ -111,7 +112,7 @@ void odds_text(std::uint32_t total_win, std::uint32_t win, char* text) {
   float x = 100.0F;
   if (win > 0) {
     // The track keeps 17 percent; the odds to 1 are kept to hundredths.
-    const float net_pool = static_cast<float>(total_win - total_win * 0.17);
+    const auto net_pool = static_cast<float>(total_win - total_win * 0.17);
     x = (net_pool - static_cast<float>(win)) / static_cast<float>(win);
     x = static_cast<float>(static_cast<std::int64_t>(x * 100.0F)) / 100.0F;
   }
@@ -148,7 +149,7 @@ void UpdateOddsDisplay() {
   const int horses = HorsesThisRace < 12 ? HorsesThisRace : 12;
   for (int slot = 0; slot < horses; ++slot) {
     char text[5];
-    odds_text(DayDat.TotalBets_Win, DayDat.Win[slot], text);
+    odds_text(pool_total(DayDat, Pool::Win), pool_stake(DayDat, Pool::Win, {slot}), text);
     od_set_cursor(5 + slot, 72);
     od_printf("%s", text);
   }

@@ -1,10 +1,12 @@
 // The frame of a game session: the start-up sequence, the title screen, the closing screen with the
 // net worth and the high-roller bulletin, and the session-end hook that saves the day and the
 // player on every way out. The hook saves only what start-up has established: no player record
-// before the login found one, no day file before the day state was loaded or drawn.
+// before the login found one, no day file before the day state was loaded or drawn. Both screens
+// carry the sysop's home-page line (door.cfg's HomePage), or one naming the door and its version.
 #include "session/title_screens.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/money_text.h"
 #include "common/timing.h"
@@ -16,17 +18,27 @@
 #include "store/player_file.h"
 #include "store/record_files.h"
 #include "store/state.h"
+#include "trott_version.h"
 
 namespace game {
 
 namespace {
 
-constexpr char kHomePage[] = "Home page: see the README that came with this door";
-constexpr char kHomePageShort[] = "Home page: see the README";
+// The title screen's maker lines start in this column; a home-page line longer than the room left
+// from there to column 80 is centred instead.
+constexpr int kTitleColumn = 27;
+constexpr std::size_t kTitleRoom = 80 - kTitleColumn + 1;
 
 void print_centred(int row, const char* text) {
   od_set_cursor(row, 40 - static_cast<int>(std::strlen(text)) / 2);
   od_printf("%s", text);
+}
+
+std::string home_page_line() {
+  if (od_control.od_home_page[0] != 0) {
+    return od_control.od_home_page;
+  }
+  return std::string("Trottarine ") + kTrottVersion + ", a horse-racing door";
 }
 
 }  // namespace
@@ -62,8 +74,13 @@ void TitleScreen() {
   od_set_attrib(0x07);
   print_centred(3, kVersionLabel);
   print_centred(4, "The Trottarine project");
-  od_set_cursor(6, 27);
-  od_printf("%s", kHomePageShort);
+  const std::string home_page = home_page_line();
+  if (home_page.size() <= kTitleRoom) {
+    od_set_cursor(6, kTitleColumn);
+    od_printf("%s", home_page.c_str());
+  } else {
+    print_centred(6, home_page.c_str());
+  }
   od_set_cursor(7, 20);
   TimedWait(5.0, TRUE);
 }
@@ -87,11 +104,12 @@ void EndTitleScreen() {
   od_printf("Thanks for playing");
   print_centred(row++, kVersionLabel);
   ++row;
-  static constexpr const char* kContactLines[6] = {
-      "The Trottarine project", "", kHomePage, "", "", "",
+  const std::string home_page = home_page_line();
+  const char* const contact_lines[6] = {
+      "The Trottarine project", "", home_page.c_str(), "", "", "",
   };
   od_set_attrib(0x07);
-  for (const char* line : kContactLines) {
+  for (const char* line : contact_lines) {
     print_centred(row++, line);
   }
   ++row;

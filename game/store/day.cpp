@@ -16,7 +16,6 @@
 #include "common/r250.h"
 #include "door.h"
 #include "store/record_files.h"
-#include "store/shared_file.h"
 #include "store/state.h"
 
 namespace game {
@@ -186,39 +185,16 @@ std::uint8_t GetTrackCondition(std::int8_t PreviousCondition) {
 }
 
 int SaveDayDat() {
-  SaveResult result = replace_whole_file(DayDatPath, &DayDat, sizeof DayDat);
-  if (result == SaveResult::OpenFailed) {
-    std::error_code error;
-    std::filesystem::create_directory("temp", error);
-    if (error) {
-      FileError(1, DayDatPath, "SaveDayDat");
-      return 0;
-    }
-    result = replace_whole_file(DayDatPath, &DayDat, sizeof DayDat);
-  }
-  if (result == SaveResult::OpenFailed) {
-    FileError(1, DayDatPath, "SaveDayDat");
-  } else if (result == SaveResult::WriteFailed) {
-    FileError(3, DayDatPath, "SaveDayDat");
-  }
+  save_day_file(DayDatPath, DayDat);
   return 0;
 }
 
 int LoadDayDat() {
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(DayDatPath, "rb", &handle);
-  if (stream == nullptr) {
+  // A day file too short to hold a whole day is not used: the day is drawn anew rather than played
+  // from a card and pools that are partly missing.
+  if (!load_day_file(DayDatPath, &DayDat)) {
     return 1;
   }
-  // A day file too short to hold a whole day (cut off by a full disk, say) is not used: the day is
-  // drawn anew rather than played from a card and pools that are partly missing.
-  DayData loaded;
-  const bool whole = std::fread(&loaded, sizeof loaded, 1, stream) == 1;
-  ExclusiveFileClose(stream, handle);
-  if (!whole) {
-    return 1;
-  }
-  DayDat = loaded;
   mend_day_state();
   day_established = true;
   return 0;

@@ -16,6 +16,7 @@
 #include "common/money_text.h"
 #include "door.h"
 #include "store/day.h"
+#include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
 
@@ -23,10 +24,8 @@ namespace game {
 
 namespace {
 
-constexpr char kScoreFile[] = "highscor.dat";
 constexpr char kPlainFile[] = "highscor.asc";
 constexpr char kAnsiFile[] = "highscor.ans";
-constexpr int kMostRecords = 10;
 constexpr int kFirstWeekly = 2;
 
 bool same_name(const char* a, const char* b) {
@@ -40,28 +39,6 @@ bool same_name(const char* a, const char* b) {
     }
   }
   return true;
-}
-
-long file_size(std::FILE* stream) {
-  return std::fseek(stream, 0, SEEK_END) == 0 ? std::ftell(stream) : 0;
-}
-
-// Records past the tenth are never written by the program; in a damaged file they are ignored.
-int records_in(std::FILE* stream) {
-  const long n = file_size(stream) / static_cast<long>(sizeof(hscore));
-  return n < kMostRecords ? static_cast<int>(n) : kMostRecords;
-}
-
-// Reads record i, its name made safe to print; 0, or the FileError code of the failed step.
-int read_score(std::FILE* stream, int i, hscore* out) {
-  if (std::fseek(stream, static_cast<long>(i) * static_cast<long>(sizeof(hscore)), SEEK_SET) != 0) {
-    return 6;
-  }
-  if (std::fread(out, sizeof *out, 1, stream) != 1) {
-    return 4;
-  }
-  out->Name[sizeof out->Name - 1] = '\0';
-  return 0;
 }
 
 // Swaps neighbours strictly out of order, down then up: one changed entry in a sorted list finds
@@ -79,14 +56,18 @@ void restore_order(hscore* list, int n) {
   }
 }
 
-// Merges the newcomer into the n records read so far; returns the new count.
-int merge_entry(std::FILE* stream, hscore* list, int n, const hscore& entry, int* failure) {
+// Merges the newcomer into the n records of the list; returns the new count. A first update starts
+// a list of three: the newcomer as the highest ever, no last week's leader, the newcomer this week.
+int merge_entry(hscore* list, int n, const hscore& entry) {
+  if (n == 0) {
+    list[0] = entry;
+    list[1] = hscore{};
+    list[kFirstWeekly] = entry;
+    return kFirstWeekly + 1;
+  }
   const std::int64_t week_start = week_start_s(door::calendar_now_s());
   bool found = false;
   for (int i = 0; i < n; ++i) {
-    if ((*failure = read_score(stream, i, &list[i])) != 0) {
-      return n;
-    }
     if (i == 0 && entry.NetWorth > list[0].NetWorth) {
       list[0] = entry;
     }
@@ -108,7 +89,7 @@ int merge_entry(std::FILE* stream, hscore* list, int n, const hscore& entry, int
     list[n++] = entry;
   }
   restore_order(list, n);
-  return n < kMostRecords ? n : kMostRecords;
+  return n < kMostHighScores ? n : kMostHighScores;
 }
 
 // Appends printf-formatted text with every "\n" written as CR LF, as a DOS text-mode file has it.
@@ -162,19 +143,14 @@ void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hsco
   }
 }
 
-// Builds both bulletins from the open list; 0, or the FileError code of the failed step.
-int build_bulletins(std::FILE* scores, std::string& plain, std::string& ansi) {
+// Builds both bulletins from the n records of the list.
+void build_bulletins(const hscore* list, int n, std::string& plain, std::string& ansi) {
   put(plain, "\n\rTrottarine Horse Racing\n\r");
   put(plain, "HIGH ROLLERS LIST\n\r\n\r");
   put(ansi, "\x1b[2J\n\r\x1b[1;37;40mTrottarine Horse Racing\n\r");
   put(ansi, "HIGH ROLLERS LIST\n\r\n\r");
-  const int n = records_in(scores);
   for (int i = 0; i < n; ++i) {
-    hscore record;
-    if (const int failure = read_score(scores, i, &record); failure != 0) {
-      return failure;
-    }
-    add_bulletin_lines(plain, ansi, i, record);
+    add_bulletin_lines(plain, ansi, i, list[i]);
   }
   put(plain, " ");
   put_rule(plain, '=');
@@ -183,18 +159,6 @@ int build_bulletins(std::FILE* scores, std::string& plain, std::string& ansi) {
   put_rule(ansi, static_cast<char>(196));
   put(ansi, "\n\r");
   put(ansi, " \x1b[0;37;40m");
-  return 0;
-}
-
-struct Held {
-  std::FILE* stream = nullptr;
-  int handle = -1;
-};
-
-void close_all(Held* files, int count) {
-  for (int k = 0; k < count; ++k) {
-    ExclusiveFileClose(files[k].stream, files[k].handle);
-  }
 }
 
 }  // namespace
@@ -204,63 +168,39 @@ void UpdateHighScores(double net_worth) {
   std::memcpy(entry.Name, PDat.Name, strnlen(PDat.Name, sizeof entry.Name - 1));
   entry.LastTimePlayed = file_from_calendar(door::calendar_now_s());
   entry.NetWorth = net_worth;
-
   // An existing list that cannot be held (another node kept it past the wait) is left alone:
   // writing a new list would lose it. This update is skipped; the next one records the net worth
   // again.
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(kScoreFile, "ab+", &handle);
-  if (stream == nullptr) {
-    return;
-  }
-  hscore list[kMostRecords + 1] = {};
-  int n = records_in(stream);
-  int failure = 0;
-  if (n == 0) {
-    list[0] = entry;
-    list[2] = entry;
-    n = 3;
-  } else {
-    n = merge_entry(stream, list, n, entry, &failure);
-  }
-  if (failure == 0 &&
-      replace_held_file(kScoreFile, list, sizeof(hscore) * static_cast<std::size_t>(n)) !=
-          SaveResult::Saved) {
-    failure = 3;
-  }
-  ExclusiveFileClose(stream, handle);
-  if (failure != 0) {
-    FileError(failure, kScoreFile, "UpdateHighScores");
-  }
+  update_high_score_file([&entry](hscore* list, int n) { return merge_entry(list, n, entry); });
 }
 
 void GenerateHighScoreText() {
-  const char* names[3] = {kScoreFile, kPlainFile, kAnsiFile};
-  const char* modes[3] = {"rb", "wt", "wt"};
-  Held files[3];
-  for (int k = 0; k < 3; ++k) {
-    files[k].stream = ExclusiveFileOpen(names[k], modes[k], &files[k].handle);
-    if (files[k].stream == nullptr) {
-      close_all(files, k);
-      FileError(5, names[k], "GenerateHighScoreText");
-      return;
-    }
+  const char* operation = "GenerateHighScoreText";
+  hscore list[kMostHighScores] = {};
+  const int n = read_high_score_file(list, operation);
+  if (n < 0) {
+    return;
+  }
+  HeldFile plain_file = HeldFile::open(kPlainFile, "wt");
+  if (!plain_file) {
+    FileError(5, kPlainFile, operation);
+    return;
+  }
+  HeldFile ansi_file = HeldFile::open(kAnsiFile, "wt");
+  if (!ansi_file) {
+    plain_file.close();
+    FileError(5, kAnsiFile, operation);
+    return;
   }
   std::string plain;
   std::string ansi;
-  int failure = build_bulletins(files[0].stream, plain, ansi);
-  const char* failed_file = kScoreFile;
-  if (failure == 0 && std::fwrite(plain.data(), plain.size(), 1, files[1].stream) != 1) {
-    failure = 3;
-    failed_file = kPlainFile;
-  }
-  if (failure == 0 && std::fwrite(ansi.data(), ansi.size(), 1, files[2].stream) != 1) {
-    failure = 3;
-    failed_file = kAnsiFile;
-  }
-  close_all(files, 3);
-  if (failure != 0) {
-    FileError(failure, failed_file, "GenerateHighScoreText");
+  build_bulletins(list, n, plain, ansi);
+  if (!plain_file.append(plain.data(), plain.size())) {
+    ansi_file.close();
+    FileError(plain_file, 3, operation);
+  } else if (!ansi_file.append(ansi.data(), ansi.size())) {
+    plain_file.close();
+    FileError(ansi_file, 3, operation);
   }
 }
 

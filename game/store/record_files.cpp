@@ -1,20 +1,29 @@
-// Record operations on horse.dat and player.dat: count, read and write one record by number, sort
-// the whole file by name on disk and find the first record whose name begins with a text. One
-// template serves both files; an Instance holds what differs (sizes, first data record, name order,
-// the names that error reports carry). Every operation opens its file exclusively, does its work
-// and closes it. The sort keeps two records and one pivot name in memory and reads every compared
-// name from the file.
+// The record layer's two databases, horse.dat and player.dat: one record at a time, the on-disk
+// sort, the prefix search and the whole operations of the race, the login and the editors. Every
+// operation holds its file for exactly as long as it runs and is built from the steps of
+// record_steps.h. Both files share one template; an Instance holds what differs (sizes, first data
+// record, name order, the names that error reports carry). The sort keeps two records and one
+// pivot name in memory and reads every compared name from the file.
 #include "store/record_files.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "store/record_steps.h"
 #include "store/shared_file.h"
+#include "store/state.h"
 
 namespace game {
 
+using namespace record_steps;
+
 namespace {
+
+constexpr char kHorseFile[] = "horse.dat";
+constexpr char kPackFile[] = "horse.new";
+constexpr char kPlayerFile[] = "player.dat";
+constexpr char kLogin[] = "ProcessPlayerDat";  // operation name of every login step
 
 HorseData TempHorse;    // scratch record of the horse sort's name fetches
 PlayerData TempPlayer;  // scratch record of the player sort's name fetches
@@ -31,13 +40,15 @@ struct Instance {
   const char* find_name;
 };
 
-const Instance<HorseData> kHorses{"horse.dat",     0,         true,       &TempHorse,
+const Instance<HorseData> kHorses{kHorseFile,      0,         true,       &TempHorse,
                                   "SortHorseData", "qs_disk", "get_name", "FindRecord"};
 const Instance<PlayerData> kPlayers{
-    "player.dat",     1,           false,         &TempPlayer,
+    kPlayerFile,      1,           false,         &TempPlayer,
     "SortPlayerData", "qs_disk_p", "*get_name_p", "FindPlayerRecord"};
 
 constexpr std::size_t kNameSize = 36;  // room for the longer of the two name fields
+
+// ---- Names as the files compare them.
 
 int fold(char c, bool ignore_case) {
   const auto u = static_cast<unsigned char>(c);
@@ -70,107 +81,52 @@ bool begins_with(const char* name, std::size_t size, const char* prefix) {
   return true;
 }
 
-template <typename Record>
-std::int32_t count_records(const Instance<Record>& in) {
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(in.file, "rb", &handle);
-  if (stream == nullptr) {
-    return 0;
-  }
-  long size = 0;
-  if (std::fseek(stream, 0, SEEK_END) == 0) {
-    size = std::ftell(stream);
-  }
-  ExclusiveFileClose(stream, handle);
-  return size > 0 ? static_cast<std::int32_t>(size / static_cast<long>(sizeof(Record))) : 0;
-}
-
-// A failed step: its FileError code and the operation it is reported under.
-struct Failure {
-  int code = 0;  // 0 = none; 6 seek, 4 read, 3 write
-  const char* operation = nullptr;
-};
-
-// Closes the file before reporting, so that the report's wait and the session-end saves never find
-// the file still held by this process.
-void close_and_report(std::FILE* stream, int handle, const char* file, const Failure& failure) {
-  ExclusiveFileClose(stream, handle);
-  if (failure.code != 0) {
-    FileError(failure.code, file, failure.operation);
-  }
-}
-
-template <typename Record>
-Failure read_record(std::FILE* stream, Record* record, long index, const char* operation) {
-  if (index < 0 || std::fseek(stream, index * static_cast<long>(sizeof(Record)), SEEK_SET) != 0) {
-    return {6, operation};
-  }
-  if (std::fread(record, sizeof(Record), 1, stream) != 1) {
-    return {4, operation};
-  }
-  return {};
-}
-
-template <typename Record>
-Failure write_record(std::FILE* stream, const Record* record, long index, const char* operation) {
-  if (index < 0 || std::fseek(stream, index * static_cast<long>(sizeof(Record)), SEEK_SET) != 0) {
-    return {6, operation};
-  }
-  if (std::fwrite(record, sizeof(Record), 1, stream) != 1 || std::fflush(stream) != 0) {
-    return {3, operation};
-  }
-  return {};
-}
-
-template <typename Record>
-void load_one(const Instance<Record>& in, Record* record, long index, const char* operation) {
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(in.file, "rb", &handle);
-  if (stream == nullptr) {
-    FileError(5, in.file, operation);
-    return;
-  }
-  close_and_report(stream, handle, in.file, read_record(stream, record, index, operation));
-}
-
-template <typename Record>
-void store_one(const Instance<Record>& in, const Record* record, long index,
-               const char* operation) {
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(in.file, "rb+", &handle);
-  if (stream == nullptr) {
-    FileError(5, in.file, operation);
-    return;
-  }
-  close_and_report(stream, handle, in.file, write_record(stream, record, index, operation));
-}
+// ---- The on-disk sort and the searches by name.
 
 // Reads record rec whole into the scratch record and returns its name field.
 template <typename Record>
-Failure get_name(const Instance<Record>& in, std::FILE* stream, long rec, const char** name) {
-  const Failure failure = read_record(stream, in.scratch, rec, in.get_name_name);
+Failure get_name(const Instance<Record>& in, HeldFile& file, long rec, const char** name) {
+  const Failure failure = read_step(file, rec, in.scratch, in.get_name_name);
   *name = in.scratch->Name;
   return failure;
+}
+
+// Swaps records i and j (also when i == j, which writes the record back unchanged).
+template <typename Record>
+Failure swap_records(const Instance<Record>& in, HeldFile& file, long i, long j) {
+  Record a;
+  Record b;
+  Failure f = read_step(file, i, &a, in.qs_name);
+  if (f.code == 0) {
+    f = read_step(file, j, &b, in.qs_name);
+  }
+  if (f.code == 0) {
+    f = write_step(file, j, a, in.qs_name);
+  }
+  if (f.code == 0) {
+    f = write_step(file, i, b, in.qs_name);
+  }
+  return f;
 }
 
 // Sorts records left..right in place. The smaller part is sorted by recursion and the larger one by
 // the loop, which keeps the depth logarithmic; the parts are disjoint, so the result is the same as
 // sorting the left part first. Stops at the first file failure and returns it.
 template <typename Record>
-Failure qs_disk(const Instance<Record>& in, std::FILE* stream, long left, long right) {
+Failure qs_disk(const Instance<Record>& in, HeldFile& file, long left, long right) {
   constexpr std::size_t kField = sizeof(Record::Name);
   while (left < right) {
     long i = left;
     long j = right;
     const char* name = nullptr;
     char pivot[kNameSize];
-    if (Failure f = get_name(in, stream, (left + right) / 2, &name); f.code != 0) {
+    if (Failure f = get_name(in, file, (left + right) / 2, &name); f.code != 0) {
       return f;
     }
     std::memcpy(pivot, name, kField);
     do {
       for (;;) {
-        if (Failure f = get_name(in, stream, i, &name); f.code != 0) {
+        if (Failure f = get_name(in, file, i, &name); f.code != 0) {
           return f;
         }
         if (!(compare_names(name, pivot, kField, in.ignore_case) < 0 && i < right)) {
@@ -179,7 +135,7 @@ Failure qs_disk(const Instance<Record>& in, std::FILE* stream, long left, long r
         ++i;
       }
       for (;;) {
-        if (Failure f = get_name(in, stream, j, &name); f.code != 0) {
+        if (Failure f = get_name(in, file, j, &name); f.code != 0) {
           return f;
         }
         if (!(compare_names(name, pivot, kField, in.ignore_case) > 0 && j > left)) {
@@ -188,19 +144,7 @@ Failure qs_disk(const Instance<Record>& in, std::FILE* stream, long left, long r
         --j;
       }
       if (i <= j) {
-        Record a;
-        Record b;
-        Failure f = read_record(stream, &a, i, in.qs_name);
-        if (f.code == 0) {
-          f = read_record(stream, &b, j, in.qs_name);
-        }
-        if (f.code == 0) {
-          f = write_record(stream, &a, j, in.qs_name);
-        }
-        if (f.code == 0) {
-          f = write_record(stream, &b, i, in.qs_name);
-        }
-        if (f.code != 0) {
+        if (Failure f = swap_records(in, file, i, j); f.code != 0) {
           return f;
         }
         ++i;
@@ -210,14 +154,14 @@ Failure qs_disk(const Instance<Record>& in, std::FILE* stream, long left, long r
     // What remains are the parts left..j and i..right.
     if (j - left < right - i) {
       if (left < j) {
-        if (Failure f = qs_disk(in, stream, left, j); f.code != 0) {
+        if (Failure f = qs_disk(in, file, left, j); f.code != 0) {
           return f;
         }
       }
       left = i;
     } else {
       if (i < right) {
-        if (Failure f = qs_disk(in, stream, i, right); f.code != 0) {
+        if (Failure f = qs_disk(in, file, i, right); f.code != 0) {
           return f;
         }
       }
@@ -229,68 +173,96 @@ Failure qs_disk(const Instance<Record>& in, std::FILE* stream, long left, long r
 
 template <typename Record>
 void sort_file(const Instance<Record>& in, std::int32_t count) {
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(in.file, "rb+", &handle);
-  if (stream == nullptr) {
-    FileError(5, in.file, in.sort_name);
-    return;
+  HeldFile file = open_or_fail(in.file, "rb+", 5, in.sort_name);
+  if (file) {
+    report(file, qs_disk(in, file, in.first, static_cast<long>(count) - 1));
   }
-  close_and_report(stream, handle, in.file,
-                   qs_disk(in, stream, in.first, static_cast<long>(count) - 1));
 }
 
 template <typename Record, typename Index>
 int find_record(const Instance<Record>& in, const char* search, Record* record, Index* index,
                 std::int32_t max_index) {
   *index = static_cast<Index>(in.first);
-  int handle = -1;
-  std::FILE* stream = ExclusiveFileOpen(in.file, "rb", &handle);
-  if (stream == nullptr) {
-    FileError(5, in.file, in.find_name);
+  HeldFile file = open_or_fail(in.file, "rb", 5, in.find_name);
+  if (!file) {
     return 0;
   }
-  int found = 0;
   Failure failure;
-  while (static_cast<long>(*index) < static_cast<long>(max_index) && found == 0) {
-    failure = read_record(stream, record, static_cast<long>(*index), in.find_name);
-    if (failure.code != 0) {
-      break;
-    }
-    if (begins_with(record->Name, sizeof record->Name, search)) {
-      found = 1;
-    } else {
-      ++*index;
-    }
+  const long at = scan(
+      file, in.first, max_index, record,
+      [search](const Record& r) { return begins_with(r.Name, sizeof r.Name, search); },
+      in.find_name, &failure);
+  *index = static_cast<Index>(at);
+  report(file, failure);
+  return failure.code == 0 && at < max_index ? 1 : 0;
+}
+
+// Whether one of the data records below max_index of the held file is named name, case ignored; a
+// record that cannot be read ends the session through FileError 4.
+template <typename Record>
+bool name_stored(const Instance<Record>& in, HeldFile& file, const char* name,
+                 std::int32_t max_index, const char* operation) {
+  Record stored;
+  Failure failure;
+  const long at = scan(
+      file, in.first, max_index, &stored,
+      [name](Record& r) {
+        r.Name[sizeof r.Name - 1] = '\0';
+        return compare_names(r.Name, name, sizeof r.Name, true) == 0;
+      },
+      operation, &failure);
+  if (failure.code != 0) {
+    FileError(file, 4, operation);
+    return false;
   }
-  close_and_report(stream, handle, in.file, failure);
-  return found;
+  return at < max_index;
+}
+
+// ---- player.dat's header and the login's name match.
+
+PlayerData header_record() {
+  PlayerData header{};
+  char text[sizeof(PlayerData)] = {};
+  std::snprintf(text, sizeof text, "%s\r\n", kVersionLabel);
+  std::memcpy(&header, text, sizeof header);
+  return header;
+}
+
+// A stored name equals the caller's when it has the same characters up to its terminator; a field
+// without a terminator never matches.
+bool name_is_exactly(const PlayerData& record, const char* user_name) {
+  const std::size_t length = std::strlen(user_name);
+  return length < sizeof record.Name && std::memcmp(record.Name, user_name, length) == 0 &&
+         record.Name[length] == '\0';
 }
 
 }  // namespace
 
+// ---- horse.dat and player.dat, one record at a time.
+
 std::int32_t HowManyHorses() {
-  return count_records(kHorses);
+  return count_records<HorseData>(kHorseFile);
 }
 
 void GetHorseRecord(HorseData* record, std::int32_t* index) {
-  load_one(kHorses, record, *index, "GetHorseRecord");
+  load_one(kHorseFile, record, *index, "GetHorseRecord");
 }
 
 void PutHorseRecord(HorseData* record, std::int32_t* index) {
-  store_one(kHorses, record, *index, "PutHorseRecord");
+  store_one(kHorseFile, *record, *index, "PutHorseRecord");
 }
 
 std::int32_t HowManyPlayers() {
-  return count_records(kPlayers);
+  return count_records<PlayerData>(kPlayerFile);
 }
 
 int LoadPlayerRecord(PlayerData* record, std::uint32_t* index) {
-  load_one(kPlayers, record, static_cast<long>(*index), "LoadPlayerRecord");
+  load_one(kPlayerFile, record, static_cast<long>(*index), "LoadPlayerRecord");
   return 0;
 }
 
 int SavePlayerRecord(PlayerData* record, std::uint32_t* index) {
-  store_one(kPlayers, record, static_cast<long>(*index), "SavePlayerRecord");
+  store_one(kPlayerFile, *record, static_cast<long>(*index), "SavePlayerRecord");
   return 0;
 }
 
@@ -313,6 +285,175 @@ int FindPlayerRecord(const char* search, PlayerData* record, std::uint32_t* inde
 
 bool is_deleted_name(const char* name) {
   return compare_names(name, kDeletedName, sizeof kDeletedName, true) == 0;
+}
+
+// ---- horse.dat, whole operations.
+
+bool update_horse(std::int32_t index, const std::function<bool(HorseData&)>& change,
+                  const char* operation) {
+  HeldFile file = open_or_fail(kHorseFile, "rb+", 5, operation);
+  if (!file) {
+    return false;
+  }
+  bool written = false;
+  report(file, update_step<HorseData>(file, index, change, operation, &written));
+  return written;
+}
+
+void update_every_horse(std::int32_t count, const std::function<void(HorseData&)>& change,
+                        const char* operation) {
+  HeldFile file = open_or_fail(kHorseFile, "rb+", 5, operation);
+  if (!file) {
+    return;
+  }
+  const auto change_and_write = [&change](HorseData& horse) {
+    change(horse);
+    return true;
+  };
+  for (long index = 0; index < count; ++index) {
+    bool written = false;
+    const Failure failure =
+        update_step<HorseData>(file, index, change_and_write, operation, &written);
+    if (failure.code != 0) {
+      report(file, failure);
+      return;
+    }
+  }
+}
+
+bool append_horse(const HorseData& record, const char* operation) {
+  return append_one(kHorseFile, record, 2, operation);
+}
+
+bool stored_horse_named(const char* name, std::int32_t max_index, const char* operation) {
+  HeldFile file = HeldFile::open(kHorseFile, "rb");
+  if (!file) {
+    // Created by appending, so that a horse.dat made meanwhile by someone else is never emptied.
+    if (!HeldFile::open(kHorseFile, "ab")) {
+      FileError(5, kHorseFile, operation);
+    }
+    return false;
+  }
+  return name_stored(kHorses, file, name, max_index, operation);
+}
+
+int count_deleted_horses(std::int32_t max_index, int enough, const char* operation) {
+  HeldFile file = open_or_fail(kHorseFile, "rb", 5, operation);
+  if (!file) {
+    return 0;
+  }
+  int deleted = 0;
+  HorseData horse;
+  Failure failure;
+  scan(
+      file, 0, max_index, &horse,
+      [&deleted, enough](const HorseData& h) {
+        deleted += is_deleted_name(h.Name) ? 1 : 0;
+        return deleted >= enough;
+      },
+      operation, &failure);
+  if (failure.code != 0) {
+    FileError(file, 4, operation);
+    return 0;
+  }
+  return deleted;
+}
+
+std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const char* operation) {
+  HeldFile source = open_or_fail(kHorseFile, "rb", 5, operation);
+  if (!source) {
+    return -1;
+  }
+  HeldFile out = HeldFile::open(kPackFile, "wb");
+  if (!out) {
+    source.close();
+    FileError(5, kPackFile, operation);
+    return -1;
+  }
+  // Every record is copied but the deleted ones; nothing is reported before horse.new is gone.
+  Failure failure;
+  const char* failed_file = kPackFile;
+  long read = 0;
+  std::int32_t kept = 0;
+  for (; source.read_record(read, buffer); ++read) {
+    if (is_deleted_name(buffer->Name)) {
+      continue;
+    }
+    if (!out.append(buffer, sizeof *buffer)) {
+      failure = {3, operation};
+      break;
+    }
+    ++kept;
+  }
+  if (!out.close() && failure.code == 0) {
+    failure = {3, operation};
+  }
+  if (failure.code == 0 && read < max_index) {
+    failure = {4, operation};
+    failed_file = kHorseFile;
+  }
+  if (failure.code == 0 && !source.replace_with(kPackFile)) {
+    failure = {1, operation};  // the old horse.dat is still whole
+    failed_file = kHorseFile;
+  }
+  if (failure.code != 0) {
+    source.close();
+    remove_data_file(kPackFile);
+    FileError(failure.code, failed_file, operation);
+    return -1;
+  }
+  return kept;
+}
+
+// ---- player.dat, the login and the player editor.
+
+void ensure_player_file() {
+  if (HeldFile::open(kPlayerFile, "rb")) {
+    return;
+  }
+  HeldFile created = HeldFile::create_new(kPlayerFile);
+  // A node that got in between the creation and the lock has already written the header.
+  if (created && created.size() == 0 && !created.write_record(0, header_record())) {
+    FileError(created, 3, kLogin);
+  }
+}
+
+std::uint32_t find_player_named(const char* name) {
+  HeldFile file = open_or_fail(kPlayerFile, "rb", 5, kLogin);
+  if (!file) {
+    return 0;
+  }
+  const long count = file.whole_records<PlayerData>();
+  PlayerData record;
+  Failure failure;
+  const long at = scan(
+      file, 1, count, &record, [name](const PlayerData& r) { return name_is_exactly(r, name); },
+      kLogin, &failure);
+  report(file, failure);
+  return failure.code == 0 && at < count ? static_cast<std::uint32_t>(at) : 0;
+}
+
+std::uint32_t append_player(const PlayerData& player) {
+  HeldFile file = open_or_fail(kPlayerFile, "rb+", 5, kLogin);
+  if (!file) {
+    return 0;
+  }
+  long records = file.whole_records<PlayerData>();
+  bool written = true;
+  if (records < 1) {
+    written = file.write_record(0, header_record());
+    records = 1;
+  }
+  if (!written || !file.write_record(records, player)) {
+    FileError(file, 3, kLogin);
+    return 0;
+  }
+  return static_cast<std::uint32_t>(records);
+}
+
+bool stored_player_named(const char* name, std::int32_t max_index, const char* operation) {
+  HeldFile file = open_or_fail(kPlayerFile, "rb", 5, operation);
+  return file && name_stored(kPlayers, file, name, max_index, operation);
 }
 
 }  // namespace game

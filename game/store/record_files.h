@@ -1,21 +1,29 @@
-// Record operations on horse.dat (190-byte HorseData from record 0) and player.dat (57-byte
-// PlayerData from record 1, record 0 the header): count, read and write one record, sort on disk,
-// prefix search. Each is one complete exclusive open-transfer-close; failures end the session
-// through FileError.
+// The record layer: every fixed-size record file is read and written here, typed, each operation
+// one whole exclusive hold of its file (open, transfer, close). horse.dat (190-byte HorseData from
+// record 0) and player.dat (57-byte PlayerData from record 1, record 0 the header) are counted,
+// read and written one record at a time, sorted on disk and searched by name prefix; topthree.dat,
+// the ticket files, highscor.dat, the day file and the progress files have their own operations
+// below. Failures end the session through FileError with the failed step's code (6 seek, 4 read,
+// 3 write, 5 open) and the operation's name. Stored calendar times cross into the program through
+// the pair in file_time.h, which comes with this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
+#include "common/file_time.h"
 #include "store/records.h"
 
 namespace game {
 
+// --- horse.dat and player.dat, one record at a time.
 std::int32_t HowManyHorses();  // records in horse.dat; 0 when it won't open
-void GetHorseRecord(HorseData* record, std::int32_t* index);
-void PutHorseRecord(HorseData* record, std::int32_t* index);
+void GetHorseRecord(HorseData* record, std::int32_t* index);  // reads record *index ("rb": 5, 6, 4)
+void PutHorseRecord(HorseData* record, std::int32_t* index);  // writes it in place ("rb+": 5, 6, 3)
 std::int32_t HowManyPlayers();  // records in player.dat, header included
-int LoadPlayerRecord(PlayerData* record, std::uint32_t* index);
-int SavePlayerRecord(PlayerData* record, std::uint32_t* index);
+int LoadPlayerRecord(PlayerData* record, std::uint32_t* index);  // as GetHorseRecord; 0
+int SavePlayerRecord(PlayerData* record, std::uint32_t* index);  // as PutHorseRecord; 0
 
 void SortHorseData();   // by name ignoring case, records 0..n-1
 void SortPlayerData();  // by exact character codes, records 1..n-1
@@ -28,5 +36,89 @@ int FindPlayerRecord(const char* search, PlayerData* record, std::uint32_t* inde
 
 inline constexpr char kDeletedName[] = "*DELETED*";
 bool is_deleted_name(const char* name);  // "*DELETED*" in any letter case
+
+// --- horse.dat, whole operations of the race and the horse editor.
+// Reads horse index, lets change alter it and writes it back within one hold, so that no other
+// node writes the record in between; change returns false to leave it unwritten. Returns whether
+// it was written.
+bool update_horse(std::int32_t index, const std::function<bool(HorseData&)>& change,
+                  const char* operation);
+// The same for every record below count, in one hold.
+void update_every_horse(std::int32_t count, const std::function<void(HorseData&)>& change,
+                        const char* operation);
+// Appends record at the end of horse.dat (created when missing); FileError 2 when the file cannot
+// be opened, 3 when the record is not written. Returns whether it was written.
+bool append_horse(const HorseData& record, const char* operation);
+// Whether one of records 0 .. max_index - 1 is named name, case ignored. A missing horse.dat is
+// created empty (never emptying one made meanwhile by someone else).
+bool stored_horse_named(const char* name, std::int32_t max_index, const char* operation);
+// Deleted records among the first max_index, counted from record 0 until enough are found.
+int count_deleted_horses(std::int32_t max_index, int enough, const char* operation);
+// Rebuilds horse.dat without its deleted records: every other record, also any past max_index that
+// another editor added meanwhile, is copied to horse.new, which replaces horse.dat in one rename
+// only once complete; a failure removes horse.new and leaves horse.dat as it was. buffer is the
+// scratch record. Returns the number of records kept, or -1 after a failure.
+std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const char* operation);
+
+// --- player.dat, the login and the player editor.
+// Creates player.dat holding only its header record when it cannot be opened for reading; a
+// player.dat that another node creates meanwhile is kept as it is.
+void ensure_player_file();
+// Number of the first player record (from record 1) whose name is exactly name, letter case
+// counting and the stored name terminated; 0 when there is none.
+std::uint32_t find_player_named(const char* name);
+// Appends player under one hold and returns the record number at which it landed, so two nodes
+// adding players at once get different numbers. A trailing partial record is written over, and a
+// file that lost its header gets it back first.
+std::uint32_t append_player(const PlayerData& player);
+// Whether one of records 1 .. max_index - 1 is named name, case ignored.
+bool stored_player_named(const char* name, std::int32_t max_index, const char* operation);
+
+// --- topthree.dat.
+// Writes line over the first free record (Used 0), or at the end, creating the file when missing;
+// returns its record number.
+std::uint32_t store_top_three_line(const TopThreeData& line);
+// Record line of topthree.dat into *out; false after a failure (reported under operation).
+bool read_top_three_line(std::uint32_t line, TopThreeData* out, const char* operation);
+// One reference fewer on line: read, lower Used (never below 0), write back, in one hold. A missing
+// file or a line past its end has nothing to release. When topthree.dat exists but cannot be
+// opened or read, must_reach says whether that is reported or the line is left alone; a failed
+// write is always reported.
+void release_top_three_line(std::uint32_t line, const char* operation, bool must_reach);
+void remove_top_three_file();  // when every history is emptied; a missing file is no error
+
+// --- The ticket files (the race's tickets and the carried daily doubles), 53-byte Bet records.
+void append_ticket(const char* path, const Bet& bet);  // FileError 5 open, 3 write
+// Reads record index of the ticket file at path into bet: 1 read, 0 no such whole record (a partial
+// record at the end is never read), -1 no file. A file that is there but cannot be opened is a
+// failure, never "no tickets".
+int read_ticket_record(const char* path, std::uint32_t index, Bet& bet);
+std::uint32_t ticket_record_count(const char* path);  // whole records in the file; 0 when missing
+
+// --- highscor.dat, at most kMostHighScores records.
+inline constexpr int kMostHighScores = 10;
+// One locked update: the records are read into list (room for kMostHighScores + 1), change
+// rebuilds it from their count and returns the count to keep, and the file (created when missing)
+// is replaced whole by them. Returns false, changing nothing, when the file could not be held.
+bool update_high_score_file(const std::function<int(hscore* list, int count)>& change);
+// Reads the records into list (room for kMostHighScores) and returns their count; names are cut to
+// stay terminated.
+int read_high_score_file(hscore* list, const char* operation);
+
+// --- Files of one record: the day file and the progress files beside it.
+enum class LoadResult {
+  Loaded,       // the whole record was read
+  Missing,      // there is no such file
+  Unreachable,  // the file is there but could not be opened
+  Short,        // the file holds less than a whole record
+};
+LoadResult load_record_file(const char* path, void* record, std::size_t size);  // size bytes
+// Replaces the file whole with the record; FileError 5 when it cannot be held, 3 when not written.
+void store_record_file(const char* path, const void* record, std::size_t size,
+                       const char* operation);
+// The day file: loaded only when whole; saved whole, creating the directory temp when needed
+// (FileError 1 when it still cannot be created, 3 when not written).
+bool load_day_file(const char* path, DayData* day);
+void save_day_file(const char* path, const DayData& day);
 
 }  // namespace game

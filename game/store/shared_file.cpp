@@ -4,7 +4,8 @@
 // open that finds the file held retries for 20 seconds of the calendar clock, servicing the door
 // and sleeping a few milliseconds between attempts. "w" never truncates before the lock is held,
 // and a file that another process replaced (renamed over) while we waited for its lock is opened
-// again by name.
+// again by name. A HeldFile owns the stream, and with it the lock, until it is closed or destroyed;
+// every write is flushed at once, so a failed write is reported by the call that made it.
 #include "store/shared_file.h"
 
 #include <sys/file.h>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "common/timing.h"
 #include "door.h"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr double kWaitLimitS = 20.0;
 constexpr int kRetrySleepMs = 5;
+constexpr char kScratchSuffix[] = ".tmp";  // beside a file being replaced
 
 struct OpenMode {
   char direction = 0;   // 'r', 'w' or 'a'
@@ -126,86 +130,174 @@ std::FILE* hold(const char* name, const OpenMode& mode, std::FILE* stream, std::
 
 }  // namespace
 
-std::FILE* ExclusiveFileOpen(const char* pszFileName, const char* pszMode, int* phHandle) {
+HeldFile HeldFile::open(const char* path, const char* mode) {
   const std::int64_t start_s = door::calendar_now_s();
-  OpenMode mode;
-  if (pszFileName == nullptr || !parse_mode(pszMode, &mode)) {
-    return nullptr;
+  OpenMode parsed;
+  if (path == nullptr || !parse_mode(mode, &parsed)) {
+    return {};
   }
   // The door is serviced once before the attempt rather than after it: servicing may end the
   // session (a lost carrier), and the session-end saves must not find this file already held by us.
   od_kernel();
-  std::FILE* stream = hold(pszFileName, mode, open_unlocked(pszFileName, mode), start_s);
+  HeldFile held(hold(path, parsed, open_unlocked(path, parsed), start_s), path);
+  if (held && parsed.direction == 'w' && !held.truncate(0)) {
+    held.close();
+  }
+  return held;
+}
+
+HeldFile HeldFile::create_new(const char* path) {
+  const std::int64_t start_s = door::calendar_now_s();
+  std::FILE* stream = std::fopen(path, "w+bx");
   if (stream == nullptr) {
-    return nullptr;
+    return {};
   }
-  if (mode.direction == 'w') {
-    std::error_code error;
-    std::filesystem::resize_file(pszFileName, 0, error);
-    if (error) {
-      std::fclose(stream);
-      return nullptr;
-    }
+  // Nobody waits on a file this young for long; if it is renamed away meanwhile, give up.
+  if (lock_waiting(stream, start_s) != LockResult::Locked || !still_named(stream, path)) {
+    std::fclose(stream);
+    return {};
   }
-  if (phHandle != nullptr) {
+  return {stream, path};
+}
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      path_(std::move(other.path_)),
+      read_end_(std::exchange(other.read_end_, -1)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    stream_ = std::exchange(other.stream_, nullptr);
+    path_ = std::move(other.path_);
+    read_end_ = std::exchange(other.read_end_, -1);
+  }
+  return *this;
+}
+
+HeldFile::~HeldFile() {
+  close();
+}
+
+bool HeldFile::close() {
+  read_end_ = -1;
+  if (stream_ == nullptr) {
+    return true;
+  }
+  // Closing the stream closes its descriptor, which releases the lock.
+  return std::fclose(std::exchange(stream_, nullptr)) == 0;
+}
+
+std::FILE* HeldFile::release() {
+  read_end_ = -1;
+  return std::exchange(stream_, nullptr);
+}
+
+bool HeldFile::seek(long offset) {
+  read_end_ = -1;
+  return stream_ != nullptr && offset >= 0 && std::fseek(stream_, offset, SEEK_SET) == 0;
+}
+
+long HeldFile::size() {
+  read_end_ = -1;
+  if (stream_ == nullptr || std::fseek(stream_, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  return std::ftell(stream_);
+}
+
+bool HeldFile::read_at(long offset, void* data, std::size_t size) {
+  // A read that goes on where the last one stopped keeps the stream's buffer: a scan of the file
+  // then costs one system call per buffer, not one per record.
+  if (offset != read_end_ && !seek(offset)) {
+    return false;
+  }
+  read_end_ = -1;
+  if (std::fread(data, size, 1, stream_) != 1) {
+    return false;
+  }
+  read_end_ = offset + static_cast<long>(size);
+  return true;
+}
+
+bool HeldFile::write_at(long offset, const void* data, std::size_t size) {
+  return seek(offset) && std::fwrite(data, size, 1, stream_) == 1 && std::fflush(stream_) == 0;
+}
+
+bool HeldFile::append(const void* data, std::size_t size) {
+  read_end_ = -1;
+  return stream_ != nullptr && std::fseek(stream_, 0, SEEK_END) == 0 &&
+         std::fwrite(data, size, 1, stream_) == 1 && std::fflush(stream_) == 0;
+}
+
+bool HeldFile::truncate(long size) {
+  read_end_ = -1;  // what the stream has buffered may lie past the new end
+  if (stream_ == nullptr || size < 0 || std::fflush(stream_) != 0) {
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(size), error);
+  return !error;
+}
+
+bool HeldFile::replace(const void* data, std::size_t size) {
+  if (stream_ == nullptr) {
+    return false;
+  }
+  // The scratch file is only ever touched by the holder of the file, so its name needs no lock of
+  // its own.
+  const std::string scratch = path_ + kScratchSuffix;
+  bool written = false;
+  if (std::FILE* out = std::fopen(scratch.c_str(), "wb")) {
+    written = std::fwrite(data, size, 1, out) == 1;
+    written = std::fclose(out) == 0 && written;
+  }
+  if (!written || !replace_with(scratch.c_str())) {
+    std::remove(scratch.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool HeldFile::replace_with(const char* built_path) {
+  std::error_code error;
+  if (stream_ != nullptr) {
+    std::filesystem::rename(built_path, path_, error);
+  }
+  return stream_ != nullptr && !error;
+}
+
+std::FILE* ExclusiveFileOpen(const char* pszFileName, const char* pszMode, int* phHandle) {
+  std::FILE* stream = HeldFile::open(pszFileName, pszMode).release();
+  if (stream != nullptr && phHandle != nullptr) {
     *phHandle = fileno(stream);
   }
   return stream;
 }
 
 void ExclusiveFileClose(std::FILE* pfFile, int /*hHandle*/) {
-  // Closing the stream closes its descriptor, which releases the lock.
   if (pfFile != nullptr) {
     std::fclose(pfFile);
   }
 }
 
-std::FILE* exclusive_file_create_new(const char* path, int* phHandle) {
-  const std::int64_t start_s = door::calendar_now_s();
-  std::FILE* stream = std::fopen(path, "w+bx");
-  if (stream == nullptr) {
-    return nullptr;
-  }
-  // Nobody waits on a file this young for long; if it is renamed away meanwhile, give up.
-  if (lock_waiting(stream, start_s) != LockResult::Locked || !still_named(stream, path)) {
-    std::fclose(stream);
-    return nullptr;
-  }
-  if (phHandle != nullptr) {
-    *phHandle = fileno(stream);
-  }
-  return stream;
-}
-
-SaveResult replace_held_file(const char* path, const void* data, std::size_t size) {
-  // The scratch file is only ever touched by the holder of path, so its name needs no lock of its
-  // own.
-  const std::string scratch = std::string(path) + ".tmp";
-  bool written = false;
-  if (std::FILE* out = std::fopen(scratch.c_str(), "wb")) {
-    written = std::fwrite(data, size, 1, out) == 1;
-    written = std::fclose(out) == 0 && written;
-  }
-  std::error_code error;
-  if (written) {
-    std::filesystem::rename(scratch, path, error);
-  }
-  if (!written || error) {
-    std::filesystem::remove(scratch, error);
-    return SaveResult::WriteFailed;
-  }
-  return SaveResult::Saved;
-}
-
 SaveResult replace_whole_file(const char* path, const void* data, std::size_t size) {
-  int handle = -1;
-  std::FILE* held = ExclusiveFileOpen(path, "ab", &handle);
-  if (held == nullptr) {
+  HeldFile held = HeldFile::open(path, "ab");
+  if (!held) {
     return SaveResult::OpenFailed;
   }
-  const SaveResult result = replace_held_file(path, data, size);
-  ExclusiveFileClose(held, handle);
-  return result;
+  return held.replace(data, size) ? SaveResult::Saved : SaveResult::WriteFailed;
+}
+
+void remove_data_file(const char* path) {
+  std::remove(path);
+  std::remove((std::string(path) + kScratchSuffix).c_str());
+}
+
+void FileError(HeldFile& file, int FError, const char* FunctionName) {
+  const std::string path = file.path();
+  file.close();
+  FileError(FError, path.c_str(), FunctionName);
 }
 
 void FileError(int FError, const char* PathInfo, const char* FunctionName) {

@@ -14,9 +14,6 @@ DayData DayDat = {};
 char DayDatPath[80] = "";
 char TicketPath[80] = "";
 
-std::FILE* fp = nullptr;
-int hFile = -1;
-
 char Quit = 0;
 int ClockSpeed = 1;
 std::uint8_t HorsesThisRace = 0;
@@ -44,25 +41,11 @@ const char Jockeys[20][12] = {"A. Marchand", "B. Okafor",   "C. Lindqvst", "D. F
 const std::int8_t JockeyAbility[20] = {20, 15, 30, 25, 50, 60, 10, 70, 90, 80,
                                        22, 55, 78, 42, 75, 45, 85, 95, 40, 5};
 
-const char sz_bet_type[13][19] = {"Win",
-                                  "Place",
-                                  "Show",
-                                  "Win, Place & Show",
-                                  "Quinella",
-                                  "Exacta",
-                                  "Exacta Box",
-                                  "Trifecta",
-                                  "Daily Double",
-                                  "Quinella Wheel",
-                                  "Exacta Wheel",
-                                  "Trifecta Wheel",
-                                  "Daily Double Wheel"};
-
-const char sz_TType[13][19] = {"  WIN  ", " PLACE ", " SHOW  ", " W/P/S ", " QUIN  ",
-                               "EXACTA ", "EXA BOX", " TRIF  ", "DLY DBL", "QUI WHL",
-                               "EXA WHL", "TRI WHL", "D D WHL"};
-
+// Columns: Win, Place, Show, Quinella, Exacta, Trifecta, Daily Double.
 const std::uint8_t BetTypeFactor[3][7] = {
-    {50, 50, 50, 100, 0, 0, 75}, {50, 50, 50, 0, 100, 0, 0}, {50, 50, 50, 0, 0, 100, 0}};
+    {50, 50, 50, 100, 0, 0, 75},  // first race
+    {50, 50, 50, 0, 100, 0, 0},   // second race
+    {50, 50, 50, 0, 0, 100, 0},   // third race
+};
 
 }  // namespace game

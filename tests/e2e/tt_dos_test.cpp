@@ -60,8 +60,7 @@ TEST(TtDosE2E, FirstCallerGoesThroughTheWholeSessionFrame) {
     game.type(" ");
     ASSERT_TRUE(game.wait_for("MAIN MENU"));
     ASSERT_TRUE(game.wait_for("Welcome to the track!"));
-    game.type(" ");
-    ASSERT_TRUE(game.wait_for("Every player starts the week"));
+    ASSERT_TRUE(game.wait_for("Everyone starts the week")) << "a first visit's help is one page";
     game.type(" ");
     game.type("q");
     ASSERT_TRUE(game.wait_for("to Quit for now (Y/N)?"));

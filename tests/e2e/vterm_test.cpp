@@ -1,6 +1,7 @@
 // End-to-end: the demo door runs in a pseudo-terminal and its screen is read through libvterm, a
 // real terminal emulator. Checks what only a real terminal shows: characters (UTF-8 box glyphs),
-// colours, the window drawn and removed, the terminal settings restored, and each way out.
+// colours, the window drawn and removed, the terminal settings restored, and each way out, which
+// unwinds the program's body after exit processing.
 #include <signal.h>
 #include <termios.h>
 
@@ -36,12 +37,15 @@ class DoorE2E : public testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  int before_exit_calls() const {
-    std::ifstream in(dir_ / "before_exit.txt");
-    int calls = 0;
+  int count_in(const char* name) const {
+    std::ifstream in(dir_ / name);
+    int calls = -1;
     in >> calls;
     return calls;
   }
+  int before_exit_calls() const { return count_in("before_exit.txt"); }
+  // The session-end hook's count when the program's body was unwound; -1 when it never was.
+  int unwound_after() const { return count_in("unwound.txt"); }
   // Starts the door and logs in locally; returns once the window is on the screen.
   void start_and_show_window(DemoDoor& door) {
     ASSERT_TRUE(door.wait_for("Enter the user's name:"));
@@ -84,11 +88,13 @@ TEST_F(DoorE2E, WindowIsDrawnAndRemovedOnARealTerminal) {
   door.type("y");
   EXPECT_EQ(door.wait_exit(), 0);
   EXPECT_EQ(before_exit_calls(), 1);
+  EXPECT_EQ(unwound_after(), 0) << "a body that returns is left before exit processing";
 }
 
 TEST_F(DoorE2E, HangUpAndSignalsEndTheSessionThroughTheExitPath) {
   for (const int way : {0, SIGTERM, SIGINT, SIGHUP}) {
     std::filesystem::remove(dir_ / "before_exit.txt");
+    std::filesystem::remove(dir_ / "unwound.txt");
     DemoDoor door(dir_);
     start_and_show_window(door);
     if (HasFatalFailure()) {
@@ -101,6 +107,8 @@ TEST_F(DoorE2E, HangUpAndSignalsEndTheSessionThroughTheExitPath) {
     }
     EXPECT_EQ(door.wait_exit(), 1) << "way " << way;
     EXPECT_EQ(before_exit_calls(), 1) << "way " << way;
+    // The end unwinds the body's frames, after exit processing, as the harness sees it.
+    EXPECT_EQ(unwound_after(), 1) << "way " << way;
   }
 }
 

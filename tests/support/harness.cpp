@@ -1,6 +1,7 @@
-// The harness builds a door session on a ScriptedTransport and a VirtualClock, installs it as the
-// current session, and turns its exit path into an exception that run() catches. Keys scheduled
-// "when the screen shows" a text are checked at every input poll the session makes.
+// The harness builds a door session on a ScriptedTransport and a VirtualClock and installs it as
+// the current session; run() hands the code under test to door::run_session, the same place main
+// hands the program to, so a test sees every way out exactly as the program takes it. Keys
+// scheduled "when the screen shows" a text are checked at every input poll the session makes.
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,6 +27,14 @@ constexpr std::int64_t kStartCalendarS = 1704888000;
 struct PendingWhen {
   std::string text;
   std::string bytes;
+  std::function<void()> action;  // instead of bytes, when set
+};
+
+struct InTurn {
+  std::string text;
+  std::string bytes;
+  bool hangs_up = false;
+  std::int64_t after_ms = 0;
 };
 
 struct State {
@@ -32,10 +42,14 @@ struct State {
   door::ScriptedTransport* transport = nullptr;  // owned by session
   std::unique_ptr<door::Session> session;
   std::vector<PendingWhen> when;
+  std::function<void()> observer;
+  std::deque<InTurn> in_turn;
+  std::function<void(const std::string&)> step_observer;
   std::int64_t idle_limit_ms = 24LL * 3600 * 1000;
   std::int64_t last_poll_ms = -1;
   long polls_at_same_time = 0;
   bool is_spinning = false;
+  std::string idle_screen;  // the screen as the idle limit dropped the line, before any exit clears
 };
 
 // Polls of the line without the virtual clock moving: a loop this long never sleeps, which on a
@@ -65,7 +79,43 @@ bool screen_has(std::string_view text) {
   return false;
 }
 
+// The 25 rows as stored, one line each.
+std::string dump_screen() {
+  std::string dump;
+  for (int row = 1; row <= door::kScreenRows; ++row) {
+    dump += cell_text(row, 1, door::kScreenCols) + '\n';
+  }
+  return dump;
+}
+
+// Everything typed so far has been read by the game: nothing left on the line or in the decoder.
+bool has_read_all_input() {
+  const door::KeyDecoder& decoder = state->session->decoder();
+  return !state->transport->has_pending_input() && decoder.empty() &&
+         !decoder.is_waiting_on_escape();
+}
+
+void take_step_in_turn() {
+  if (state->in_turn.empty() || !has_read_all_input() || !screen_has(state->in_turn.front().text)) {
+    return;
+  }
+  const InTurn& step = state->in_turn.front();
+  if (state->step_observer) {
+    state->step_observer(dump_screen());
+  }
+  const std::int64_t at_ms = state->clock.monotonic_now_ms() + step.after_ms;
+  if (step.hangs_up) {
+    state->transport->hang_up_at(at_ms);
+  } else {
+    state->transport->add_input(at_ms, step.bytes);
+  }
+  state->in_turn.pop_front();
+}
+
 void on_poll() {
+  if (state->transport->has_hit_idle_limit() && state->idle_screen.empty()) {
+    state->idle_screen = dump_screen();
+  }
   const std::int64_t now = state->clock.monotonic_now_ms();
   if (now != state->last_poll_ms) {
     state->last_poll_ms = now;
@@ -75,14 +125,26 @@ void on_poll() {
     state->transport->hang_up_now();
   }
   auto& pending = state->when;
+  std::vector<std::function<void()>> actions;  // run after the scan: they may add to pending
   for (auto it = pending.begin(); it != pending.end();) {
     if (screen_has(it->text)) {
-      state->transport->add_input(state->clock.monotonic_now_ms(), it->bytes);
+      if (it->action) {
+        actions.push_back(std::move(it->action));
+      } else {
+        state->transport->add_input(state->clock.monotonic_now_ms(), it->bytes);
+      }
       it = pending.erase(it);
     } else {
       ++it;
     }
   }
+  for (const auto& action : actions) {
+    action();
+  }
+  if (state->observer) {
+    state->observer();
+  }
+  take_step_in_turn();
 }
 
 void open_session(std::string_view user_name) {
@@ -100,7 +162,9 @@ void open_session(std::string_view user_name) {
   state->transport = transport.get();
   state->transport->set_idle_limit_ms(state->idle_limit_ms);
   state->when.clear();
-  state->session = std::make_unique<door::Session>(std::move(transport), state->clock, true);
+  state->observer = nullptr;
+  state->in_turn.clear();
+  state->session = std::make_unique<door::Session>(std::move(transport), state->clock);
   state->session->set_poll_hook(on_poll);
   state->session->defer_opening();
   door::set_current_session(state->session.get());
@@ -152,10 +216,29 @@ void Harness::type_at(std::int64_t at_ms, std::string_view bytes) {
   state->transport->add_input(at_ms, bytes);
 }
 void Harness::type_when(std::string_view screen_text, std::string_view bytes) {
-  state->when.push_back({std::string(screen_text), std::string(bytes)});
+  state->when.push_back({std::string(screen_text), std::string(bytes), {}});
+}
+void Harness::when_shown(std::string_view screen_text, std::function<void()> fn) {
+  state->when.push_back({std::string(screen_text), {}, std::move(fn)});
 }
 void Harness::hang_up_at(std::int64_t at_ms) {
   state->transport->hang_up_at(at_ms);
+}
+void Harness::watch(std::function<void()> observer) {
+  state->observer = std::move(observer);
+}
+void Harness::type_in_turn(std::string_view screen_text, std::string_view bytes,
+                           std::int64_t after_ms) {
+  state->in_turn.push_back({std::string(screen_text), std::string(bytes), false, after_ms});
+}
+void Harness::hang_up_in_turn(std::string_view screen_text, std::int64_t after_ms) {
+  state->in_turn.push_back({std::string(screen_text), std::string(), true, after_ms});
+}
+void Harness::set_step_observer(std::function<void(const std::string& screen)> observer) {
+  state->step_observer = std::move(observer);
+}
+std::size_t Harness::steps_left() const {
+  return state->in_turn.size();
 }
 void Harness::set_real_sleeps(bool on) {
   state->clock.set_real_sleeps(on);
@@ -174,17 +257,13 @@ int Harness::run(const std::function<void()>& fn) {
   state->transport->note_activity();
   state->is_spinning = false;
   state->polls_at_same_time = 0;
-  int result = -1;
-  try {
-    fn();
-    session.close();
-  } catch (const door::SessionEnded& ended) {
-    result = ended.errorlevel;
-  }
+  state->idle_screen.clear();
+  const door::SessionEnd end = door::run_session(fn);
+  const int result = end.body_returned ? -1 : end.errorlevel;
   if (state->transport->has_hit_idle_limit()) {
     ADD_FAILURE() << "the session was still waiting for input after " << state->idle_limit_ms
                   << " virtual ms without a key; screen:\n"
-                  << screen_dump();
+                  << (state->idle_screen.empty() ? screen_dump() : state->idle_screen);
   }
   if (state->is_spinning) {
     ADD_FAILURE() << "the code polled the line " << kSpinLimit
@@ -201,6 +280,10 @@ void Harness::new_session(std::string_view user_name) {
   door::set_current_session(nullptr);
   state->session.reset();
   open_session(user_name);
+}
+
+const std::string& Harness::screen_at_idle_limit() const {
+  return state->idle_screen;
 }
 
 std::string Harness::text_at(int row, int column, int length) const {

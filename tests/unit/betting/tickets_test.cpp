@@ -9,6 +9,7 @@
 
 #include "betting/tickets.h"
 #include "betting_fixture.h"
+#include "store/record_files.h"
 #include "store/state.h"
 #include "support/harness.h"
 

@@ -185,6 +185,39 @@ TEST(CallerLine, SerialLineOnATerminal) {
   close(slave);
 }
 
+// The caller's screen height as each line learns it: a telnet client's window size (NAWS) once it
+// has been read, a pseudo-terminal's size, nothing on a clean socket or on pipes.
+TEST(CallerLine, ScreenHeightFromNawsOrTheTerminal) {
+  const std::string naws = bytes({255, 250, 31, 0, 80, 0, 24, 255, 240});
+  for (const bool has_telnet : {true, false}) {
+    SocketPair pair;
+    auto line = door::make_socket_line(pair.fd[0], has_telnet);
+    EXPECT_EQ(line->screen_rows(), 0);
+    ASSERT_EQ(write(pair.fd[1], naws.data(), naws.size()), static_cast<ssize_t>(naws.size()));
+    read_all(*line);
+    EXPECT_EQ(line->screen_rows(), has_telnet ? 24 : 0) << has_telnet;
+  }
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  {
+    door::FdLine line(slave, slave, false);
+    EXPECT_EQ(line.screen_rows(), 24);
+  }
+  close(master);
+  close(slave);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    door::FdLine line(fds[0], fds[1], false);
+    EXPECT_EQ(line.screen_rows(), 0);
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST(CallerLine, HandleChecks) {
   SocketPair pair;
   int pipe_fds[2];

@@ -111,6 +111,10 @@ TEST(Config, EveryKeywordSetsItsField) {
        }},
       {"Charset UTF8", [](const ODControl& c) { return c.od_charset == ODCharset::Utf8; }},
       {"Charset cp437", [](const ODControl& c) { return c.od_charset == ODCharset::Cp437; }},
+      {"HomePage Visit us at telnet://bbs.example.org",
+       [](const ODControl& c) {
+         return !std::strcmp(c.od_home_page, "Visit us at telnet://bbs.example.org");
+       }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.check(applied(c.line))) << c.line;
@@ -122,8 +126,8 @@ TEST(Config, ValueForms) {
   EXPECT_EQ(applied("InactivityTimeout 0").od_inactivity, ODControl{}.od_inactivity);
   EXPECT_EQ(applied("MaximumDoorTime about 30 minutes").od_maxtime, 30);
   EXPECT_EQ(applied("MaximumDoorTime none").od_maxtime, 0);
-  EXPECT_EQ(applied("PortIRQ 99999").od_com_irq, 65535);  // 16 bits, held at the top
-  EXPECT_EQ(applied("LockedBPS 99999999999").od_locked_bps, 2147483647);
+  EXPECT_EQ(applied("PortIRQ 65535").od_com_irq, 65535);  // 16 bits
+  EXPECT_EQ(applied("LockedBPS 2147483647").od_locked_bps, 2147483647);
   EXPECT_EQ(applied("PortAddress  2f8h").od_com_address, 0x2F8u);
   EXPECT_EQ(applied("ChatUserColour bright white on blue").od_chat_color2, 0x1F);
   EXPECT_EQ(applied("ChatUserColour magenta").od_chat_color2, 0x05);
@@ -133,6 +137,51 @@ TEST(Config, ValueForms) {
   EXPECT_EQ(applied("DoorDir /").od_door_dir, std::string("/"));
   EXPECT_EQ(applied("DoorDir C:\\DOORS\\TROTT\\").od_door_dir, std::string("C:\\DOORS\\TROTT"));
   EXPECT_EQ(applied("SysopName " + std::string(60, 'x')).sysop_name, std::string(39, 'x'));
+}
+
+// A number or time too large for its setting is a malformed value: the line is passed over, so
+// the setting keeps what an earlier line (or the kit's default) gave it.
+TEST(Config, OutOfRangeValuesArePassedOver) {
+  struct Case {
+    const char* line;
+    std::function<bool(const ODControl&)> unchanged;
+  };
+  const ODControl d;
+  const Case cases[] = {
+      {"Node 65536", [&](const ODControl& c) { return c.od_node == 2; }},
+      {"Node -9999999999", [&](const ODControl& c) { return c.od_node == 2; }},
+      {"MaximumDoorTime 99999999999999999999999",
+       [&](const ODControl& c) { return c.od_maxtime == d.od_maxtime; }},
+      {"LockedBPS 2147483648", [&](const ODControl& c) { return c.od_locked_bps == 0; }},
+      {"SerialPort 70000",
+       [&](const ODControl& c) { return c.od_serial_port == d.od_serial_port; }},
+      {"InactivityTimeout 9999999999",
+       [&](const ODControl& c) { return c.od_inactivity == d.od_inactivity; }},
+      {"PageDuration 65536", [&](const ODControl& c) { return c.od_page_len == d.od_page_len; }},
+      {"PortAddress 12345", [&](const ODControl& c) { return c.od_com_address == 0x3F8u; }},
+      {"PortIRQ 99999", [&](const ODControl& c) { return c.od_com_irq == d.od_com_irq; }},
+      {"ReceiveBuffer 99999",
+       [&](const ODControl& c) { return c.od_com_rx_buf == d.od_com_rx_buf; }},
+      {"TransmitBuffer 99999",
+       [&](const ODControl& c) { return c.od_com_tx_buf == d.od_com_tx_buf; }},
+      {"FIFOTriggerSize 99999",
+       [&](const ODControl& c) { return c.od_com_fifo_trigger == d.od_com_fifo_trigger; }},
+      {"MondayPagingHours 9:00 99999999999:00",
+       [&](const ODControl& c) { return c.od_pagestartmin == 60 && c.od_pageendmin == 120; }},
+      {"MondayPagingHours 25:00 26:00",
+       [&](const ODControl& c) { return c.od_pagestartmin == 60 && c.od_pageendmin == 120; }},
+      {"MondayPagingHours 9:75 17:00",
+       [&](const ODControl& c) { return c.od_pagestartmin == 60 && c.od_pageendmin == 120; }},
+  };
+  for (const Case& c : cases) {
+    const ODControl control =
+        applied(std::string("Node 2\nPortAddress 3F8\nMondayPagingHours 1:00 2:00\n") + c.line);
+    EXPECT_TRUE(c.unchanged(control)) << c.line;
+  }
+  EXPECT_EQ(applied("MondayPagingHours 0:00 24:00").od_pageendmin, 1440);
+  ODControl control = applied("Node 2");
+  door::apply_task_variable("99999999999", control);
+  EXPECT_EQ(control.od_node, 2);
 }
 
 TEST(Config, PagingHoursOnlyOnTheirWeekday) {
@@ -264,3 +313,25 @@ TEST_F(ConfigFile, NamedFileMissingEndsWithExitCodeZero) {
 }
 
 }  // namespace
+
+// The door's own keywords: PlayerName takes RealName or Alias in any case and ignores anything
+// else; HomePage keeps at most 78 characters and never a control character, which would move the
+// callers' cursor or clear their screen.
+TEST(Config, PlayerNameAndHomePage) {
+  using door::PlayerNameChoice;
+  const std::pair<const char*, PlayerNameChoice> names[] = {
+      {"", PlayerNameChoice::RealName},
+      {"PlayerName Alias", PlayerNameChoice::Alias},
+      {"playername ALIAS ; the handle", PlayerNameChoice::Alias},
+      {"PlayerName RealName", PlayerNameChoice::RealName},
+      {"PlayerName Alias\nPlayerName realname", PlayerNameChoice::RealName},
+      {"PlayerName Alias\nPlayerName nickname", PlayerNameChoice::Alias},
+  };
+  for (const auto& [text, choice] : names) {
+    EXPECT_EQ(parse_config(text).player_name, choice) << text;
+  }
+  EXPECT_STREQ(applied("HomePage " + std::string(100, 'h')).od_home_page,
+               std::string(78, 'h').c_str());
+  EXPECT_STREQ(applied("HomePage a\tb\x1b[2Jc\x7f").od_home_page, "a b [2Jc ");
+  EXPECT_STREQ(applied("HomePage").od_home_page, "");
+}

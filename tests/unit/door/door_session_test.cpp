@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "door.h"
+#include "door/keys.h"
+#include "door/session.h"
 #include "support/harness.h"
 
 namespace {
@@ -166,21 +169,56 @@ TEST(Door, ExtendedKeysNeverReachGetKey) {
   EXPECT_EQ(got, "x\ty");
 }
 
+// Type-ahead is held up to the size of the buffer; ten thousand bytes typed in bursts that each
+// fit all arrive, in order, while the program reads them.
 TEST(Door, TenThousandBytesTypedAheadAllArriveInOrder) {
   test::Harness h;
   std::string typed;
   for (int i = 0; i < 10000; ++i) {
     typed.push_back(static_cast<char>('a' + i % 26));
   }
-  h.type(typed);
+  for (std::size_t at = 0; at < typed.size(); at += door::kTypeAheadKeys) {
+    h.type_at(static_cast<std::int64_t>(at), typed.substr(at, door::kTypeAheadKeys));
+  }
   std::string got;
   h.run([&] {
-    od_sleep(10);
+    while (got.size() < typed.size()) {
+      od_sleep(200);
+      for (char c; (c = od_get_key(FALSE)) != 0;) {
+        got.push_back(c);
+      }
+    }
+  });
+  EXPECT_EQ(got, typed);
+}
+
+// A flood of input (here 10 MB in one burst, then another) is dropped and written to the door's
+// log once; the key typed after it is read at once.
+TEST(Door, FloodIsDroppedAndLoggedOncePerSession) {
+  test::Harness h;
+  od_control.od_logfile_disable = false;
+  std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "%s",
+                (h.dir() / "door.log").c_str());
+  h.type("ab");
+  h.type_at(100, std::string(10 << 20, 'x'));
+  h.type_at(300, "Q");
+  h.type_at(400, std::string(5000, 'y'));
+  h.type_at(600, "!");
+  std::string got;
+  h.run([&] {
+    od_sleep(700);
     for (char c; (c = od_get_key(FALSE)) != 0;) {
       got.push_back(c);
     }
   });
-  EXPECT_EQ(got, typed);
+  EXPECT_EQ(got, "abQ!");
+  std::ifstream log(h.dir() / "door.log");
+  std::string line;
+  int floods = 0;
+  while (std::getline(log, line)) {
+    floods += line.find("Input flood") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(floods, 1);
 }
 
 TEST(Door, ClearKeybufferDropsWhatWasTypedAhead) {
@@ -293,6 +331,83 @@ TEST(Door, EveryWayOutRunsBeforeExitOnceAndGivesItsErrorlevel) {
     EXPECT_EQ(before_exit_calls, 1) << c.name;
     EXPECT_TRUE(h.screen_shows("saved")) << c.name;
   }
+}
+
+// The end unwinds the body's frames after exit processing: an object on the way is destroyed once
+// od_before_exit has run and the terminal has been reset, and nothing after the end runs. The
+// program's main gets its errorlevel from the same run_session.
+TEST(Door, EveryWayOutUnwindsTheBodyAfterExitProcessing) {
+  struct Way {
+    const char* name;
+    void (*setup)(test::Harness&);
+    void (*end)();
+    int errorlevel;
+    bool has_carrier;
+  };
+  const Way ways[] = {
+      {"od_exit", [](test::Harness&) {}, [] { od_exit(6, FALSE); }, 6, true},
+      {"return", [](test::Harness&) {}, [] {}, -1, true},
+      {"hang-up", [](test::Harness& h) { h.hang_up_at(500); },
+       [] {
+         for (;;) {
+           od_sleep(100);
+         }
+       },
+       1, false},
+      {"time limit", [](test::Harness&) { od_control.user_timelimit = 1; },
+       [] {
+         for (;;) {
+           od_get_key(TRUE);
+         }
+       },
+       3, true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    test::Harness h;
+    before_exit_calls = 0;
+    od_control.od_before_exit = [] { ++before_exit_calls; };
+    way.setup(h);
+    int calls_when_unwound = -1;
+    bool reset_when_unwound = false;
+    bool ran_past_the_end = false;
+    struct Frame {
+      test::Harness& h;
+      int& calls;
+      bool& reset;
+      ~Frame() {
+        calls = before_exit_calls;
+        const std::string& wire = h.wire();
+        reset = wire.size() >= 6 && wire.compare(wire.size() - 6, 6, "\x1b[0m\r\n") == 0;
+      }
+    };
+    const int code = h.run([&] {
+      Frame frame{h, calls_when_unwound, reset_when_unwound};
+      od_printf("playing");
+      way.end();
+      ran_past_the_end = way.errorlevel >= 0;
+    });
+    EXPECT_EQ(code, way.errorlevel);
+    EXPECT_EQ(before_exit_calls, 1);
+    EXPECT_FALSE(ran_past_the_end);
+    if (way.errorlevel >= 0) {
+      EXPECT_EQ(calls_when_unwound, 1) << "exit processing runs before the frames unwind";
+      EXPECT_EQ(reset_when_unwound, way.has_carrier) << "the terminal is reset first";
+    }
+  }
+}
+
+// od_exit before any session exists (the configuration reader, say) unwinds just the same.
+TEST(Door, ExitWithoutASessionUnwindsToRunSession) {
+  door::set_current_session(nullptr);
+  bool ran_past_the_end = false;
+  const door::SessionEnd end = door::run_session([&] {
+    od_exit(5, FALSE);
+    ran_past_the_end = true;
+  });
+  EXPECT_EQ(end.errorlevel, 5);
+  EXPECT_FALSE(end.body_returned);
+  EXPECT_FALSE(ran_past_the_end);
 }
 
 TEST(Door, KeysTypedBeforeAHangUpAreReadBeforeTheSessionEnds) {

@@ -211,6 +211,86 @@ TEST(DropFile, BadInputFallsBackToDefaults) {
   EXPECT_EQ(applied(door::parse_door32_sys("")).od_line, ODLine::Stdio);
 }
 
+// Every field of a DropInfo, for comparing two parses.
+std::string describe(const DropInfo& info) {
+  auto opt = [](const auto& value) {
+    return value ? std::to_string(static_cast<long long>(*value)) : std::string("-");
+  };
+  return all_text(info) + "|" + std::to_string(info.time_limit_min) + "|" + opt(info.ansi) +
+         opt(info.avatar) + opt(info.rip) + opt(info.page_pausing) + opt(info.screen_clearing) +
+         "|" + opt(info.screen_length) + "|" + opt(info.security) + "|" + opt(info.node) + "|" +
+         opt(info.port) + "|" + opt(info.baud) + "|" + std::to_string(info.is_local) + "|" +
+         std::to_string(info.comm_type) + "|" + std::to_string(info.comm_handle);
+}
+
+// A number too large or too small for its field is a bad line: the parse comes out as for a line
+// without digits. (CHAIN.TXT and SFDOORS.DAT once computed port - 1 on such a value: a signed
+// overflow.) Time-left lines are not in the table: every value has a time-left rule.
+TEST(DropFile, OutOfRangeNumbersAreBadLines) {
+  struct Case {
+    DropFormat format;
+    int lines;                      // lines in the file, all "1" but the one under test
+    std::vector<int> number_lines;  // the numeric lines that are not time left
+  };
+  const Case cases[] = {
+      {DropFormat::Door32Sys, 11, {1, 2, 3, 8, 10, 11}},
+      {DropFormat::DoorSys, 36, {1, 2, 4, 15, 21}},
+      {DropFormat::DorInfo, 12, {4, 5, 10, 11}},
+      {DropFormat::ChainTxt, 23, {10, 11, 14, 20, 21}},
+      {DropFormat::SfDoorsDat, 32, {5, 6, 11, 24}},
+      {DropFormat::CallInfoBbs, 35, {2, 4, 23, 29, 31, 35}},
+  };
+  const char* out_of_range[] = {"-9999999999", "9999999999", "-2147483648", "COM9999999999",
+                                "99999999999999999999999"};
+  for (const Case& c : cases) {
+    for (const int line : c.number_lines) {
+      auto file = [&](const std::string& value) {
+        std::string text;
+        for (int n = 1; n <= c.lines; ++n) {
+          text += (n == line ? value : std::string("1")) + "\r\n";
+        }
+        return describe(*door::parse_dropfile(c.format, text, {}));
+      };
+      const std::string bad_line = file("none");
+      for (const char* value : out_of_range) {
+        EXPECT_EQ(file(value), bad_line)
+            << door::drop_format_name(c.format) << " line " << line << ": " << value;
+      }
+    }
+  }
+  for (const char* key : {"SECURITY", "NODE", "COMM_TYPE", "COMM_HANDLE", "BAUD", "SCREEN_ROWS"}) {
+    const std::string bad_line = describe(door::parse_bbsdev_drp(std::string(key) + "=none\n"));
+    for (const char* value : out_of_range) {
+      EXPECT_EQ(describe(door::parse_bbsdev_drp(std::string(key) + "=" + value + "\n")), bad_line)
+          << key << "=" << value;
+    }
+  }
+}
+
+// In a custom drop file a number that does not fit in 16 bits (32 for the speed) changes nothing.
+TEST(DropFile, CustomNumbersOutOfRangeChangeNothing) {
+  using door::CustomLine;
+  for (const CustomLine type :
+       {CustomLine::ComPort, CustomLine::FossilPort, CustomLine::ModemBPS, CustomLine::HoursLeft,
+        CustomLine::MinutesLeft, CustomLine::SecondsLeft, CustomLine::ScreenLength,
+        CustomLine::Security, CustomLine::Node}) {
+    const std::string unchanged = describe(door::parse_custom_dropfile("", {type}));
+    for (const char* value : {"9999999999", "-99999999999999999999"}) {
+      EXPECT_EQ(describe(door::parse_custom_dropfile(value, {type})), unchanged)
+          << static_cast<int>(type) << ": " << value;
+    }
+  }
+  for (const CustomLine type :
+       {CustomLine::MinutesLeft, CustomLine::SecondsLeft, CustomLine::SecondsLeft}) {
+    EXPECT_EQ(door::parse_custom_dropfile("1:99999999999", {type}).time_limit_min,
+              door::kNoTimeLimit);
+  }
+  EXPECT_EQ(door::parse_custom_dropfile("COM65535", {CustomLine::ComPort}).port, 65534);
+  EXPECT_EQ(door::parse_custom_dropfile("2147483647", {CustomLine::ModemBPS}).baud, 2147483647);
+  EXPECT_EQ(door::parse_custom_dropfile("65535:59", {CustomLine::MinutesLeft}).time_limit_min,
+            door::kNoTimeLimit);
+}
+
 std::string exitinfo(std::size_t size) {
   std::string bytes(size, '\0');
   auto put_string = [&](std::size_t at, const std::string& text) {
@@ -454,3 +534,42 @@ TEST_F(DropSearchTest, CustomFileAndBbsDirNamingAFile) {
 }
 
 }  // namespace
+
+// PlayerName picks the same kind of name from every drop file that has both; a file with one name,
+// or with the chosen line empty, gives the other, so no caller is left without a player.
+TEST(DropFile, PlayerNameChoosesRealNameOrAlias) {
+  auto door_sys = [](int lines, const std::string& real, const std::string& alias) {
+    std::string text;
+    for (int k = 1; k <= lines; ++k) {
+      text += (k == 1 ? "COM1:" : k == 10 ? real : k == 36 ? alias : "") + std::string("\r\n");
+    }
+    return text;
+  };
+  struct Case {
+    DropFormat format;
+    std::string text;
+    const char* real_name;
+    const char* alias;
+  };
+  const Case cases[] = {
+      {DropFormat::Door32Sys, "2\n5\n0\nX\n1\nReal Person\nHandle Guy\n", "Real Person",
+       "Handle Guy"},
+      {DropFormat::Door32Sys, "2\n5\n0\nX\n1\n\nHandle Guy\n", "Handle Guy", "Handle Guy"},
+      {DropFormat::Door32Sys, "2\n5\n0\nX\n1\nReal Person\n  \n", "Real Person", "Real Person"},
+      {DropFormat::DoorSys, door_sys(52, "REAL PERSON", "handle guy"), "Real Person", "Handle Guy"},
+      {DropFormat::DoorSys, door_sys(31, "Real Person", ""), "Real Person", "Real Person"},
+      {DropFormat::ChainTxt, "1\nHANDLE GUY\nReal Person\n", "Real Person", "Handle Guy"},
+      {DropFormat::DorInfo, "B\nS\n\nCOM1\n0\n0\nREAL\nPERSON\n", "Real Person", "Real Person"},
+  };
+  for (const Case& c : cases) {
+    const auto info = door::parse_dropfile(c.format, c.text, {});
+    ASSERT_TRUE(info);
+    for (const auto choice : {door::PlayerNameChoice::RealName, door::PlayerNameChoice::Alias}) {
+      ODControl control;
+      door::apply_dropfile(*info, control, choice);
+      const bool alias = choice == door::PlayerNameChoice::Alias;
+      EXPECT_STREQ(control.user_name, alias ? c.alias : c.real_name)
+          << door::drop_format_name(c.format) << (alias ? " alias" : " real name");
+    }
+  }
+}

@@ -105,4 +105,73 @@ TEST(Keys, Utf8TypedOnTheLocalConsoleBecomesCp437) {
   EXPECT_EQ(decode("\xC4", false), std::vector<Key>{ch('\xC4')});  // raw CP437 from a caller
 }
 
+// Bytes fed one by one with no time between them: one burst.
+void feed_burst(door::KeyDecoder& d, const std::string& bytes) {
+  for (const char b : bytes) {
+    d.feed(static_cast<std::uint8_t>(b));
+  }
+}
+
+std::string pop_all(door::KeyDecoder& d) {
+  std::string chars;
+  while (auto k = d.pop()) {
+    chars.push_back(k->ch);
+  }
+  return chars;
+}
+
+// Type-ahead is kept up to the buffer's size; a burst that would overflow it is dropped whole,
+// with every byte after it until the line has been quiet, and the next key then arrives.
+TEST(Keys, TypeAheadIsBoundedAndAFloodIsDroppedWhole) {
+  const std::size_t n = door::kTypeAheadKeys;
+  struct Case {
+    const char* what;
+    std::string burst;  // typed after "ab" and a pause, then 'Q' after another pause
+    std::string keys;   // what pops
+    unsigned floods;
+  };
+  std::string broken;  // ESC ESC, ESC [ ESC and ESC O ESC: one ESC key in every five bytes
+  while (broken.size() < 8 * n) {
+    broken += "\x1b\x1b[\x1bO";
+  }
+  const Case cases[] = {
+      {"nearly full", std::string(n - 3, 'x'), "ab" + std::string(n - 3, 'x') + "Q", 0},
+      {"one key too many", std::string(n - 1, 'x'), "abQ", 1},
+      {"a long flood that goes on", std::string(100 * n, 'x') + "q", "abQ", 1},
+      {"broken escape sequences", broken + "q", "abQ", 1},
+  };
+  for (const Case& c : cases) {
+    door::KeyDecoder d;
+    feed_burst(d, "ab");
+    d.elapse(door::kBurstGapMs);
+    for (const char b : c.burst) {
+      d.feed(static_cast<std::uint8_t>(b));
+      d.elapse(door::kBurstGapMs - 1);  // never quiet long enough to end the burst
+      EXPECT_LE(d.size(), n);
+    }
+    d.elapse(door::kBurstGapMs);
+    d.feed('Q');
+    d.elapse(door::kEscTimeoutMs);
+    EXPECT_EQ(pop_all(d), c.keys) << c.what;
+    EXPECT_EQ(d.floods(), c.floods) << c.what;
+  }
+}
+
+// A caller typing while nothing reads the keys (a race is running) loses nothing up to the
+// buffer's size; further keys are dropped one at a time and do not take the earlier ones along.
+TEST(Keys, KeysTypedAtAHumanPaceAreNeverClearedByTheBound) {
+  door::KeyDecoder d;
+  std::string typed;
+  for (std::size_t i = 0; i < door::kTypeAheadKeys + 40; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    typed.push_back(c);
+    d.feed(static_cast<std::uint8_t>(c));
+    d.elapse(120);
+  }
+  EXPECT_EQ(d.size(), door::kTypeAheadKeys);
+  EXPECT_EQ(d.pop()->ch, 'a');
+  d.feed('!');
+  EXPECT_EQ(pop_all(d), typed.substr(1, door::kTypeAheadKeys - 1) + "!");
+}
+
 }  // namespace

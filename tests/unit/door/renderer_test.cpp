@@ -147,6 +147,68 @@ TEST(Renderer, MovesTheCursorTheCheapestWay) {
   }
 }
 
+// A horse's move: the cell it leaves and the cell it enters are written in the order that costs
+// least, counting the return to the program's cursor (after the glyph). Going up a row, the cell
+// left below goes first, so that the glyph is written last and no move back is needed.
+TEST(Renderer, VisitsTheChangedCellsInTheCheapestOrder) {
+  struct Case {
+    const char* what;
+    int to_row, to_col;  // where the horse goes from (10, 20)
+    const char* bytes;
+  } cases[] = {
+      {"up a row", 9, 20, "\b\b  \x1b[A\b\bab"},
+      {"up and back", 9, 18, "\b\b  \x1b[A\x1b[4Dab"},
+      {"down a row", 11, 22, "\b\b  \x1b[Bab"},
+      {"along the row", 10, 22, "\b\b  ab"},
+      {"back along the row", 10, 18, "\x1b[4Dab  \b\b"},
+  };
+  for (const Case& c : cases) {
+    Screen program, terminal;
+    Renderer r;
+    program.set_cursor(10, 20);
+    program.set_attr(0x0C);
+    program.write("ab");
+    flush(r, program, terminal);
+    program.set_attr(0x00);
+    program.set_cursor(10, 20);
+    program.write("  ");
+    program.set_attr(0x0C);
+    program.set_cursor(c.to_row, c.to_col);
+    program.write("ab");
+    EXPECT_EQ(flush(r, program, terminal), c.bytes) << c.what;
+    expect_terminal_matches(terminal, program);
+  }
+}
+
+// Frames of a few small changes each, as the race and the clock make them, so that every flush
+// is ordered by the search: the terminal must show what the program drew after every one.
+TEST(Renderer, OrderedFlushesReproduceTheScreen) {
+  Screen program, terminal;
+  Renderer r;
+  std::uint32_t seed = 2024;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int frame = 0; frame < 3000; ++frame) {
+    const int writes = static_cast<int>(next(5)) + 1;
+    for (int i = 0; i < writes; ++i) {
+      program.set_cursor(static_cast<int>(next(25)), static_cast<int>(next(80)));
+      program.set_attr(static_cast<std::uint8_t>(next(4) == 0 ? next(256) : next(16)));
+      const int length = static_cast<int>(next(3)) + 1;
+      for (int k = 0; k < length; ++k) {
+        program.put_glyph(next(3) == 0 ? ' ' : static_cast<std::uint8_t>(0xB0 + next(40)));
+      }
+    }
+    program.set_cursor(static_cast<int>(next(25)), static_cast<int>(next(80)));
+    flush(r, program, terminal);
+    expect_terminal_matches(terminal, program);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
 TEST(Renderer, RepositionsAbsolutelyAfterTheLastColumnAndNeverWritesTheBottomRightCell) {
   Screen program, terminal;
   Renderer r;

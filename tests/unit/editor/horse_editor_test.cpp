@@ -469,3 +469,52 @@ TEST(HorseEditor, HistoryToggle) {
   }
   EXPECT_EQ(h.text_at(6, 18, 5), "Raced");
 }
+
+// Shift-Tab and Up go back one field and wrap from the name to Dry; Tab and Enter go on and wrap
+// from Dry to the name. Each script ends with ESC in a field it leaves as it was, then Y.
+TEST(HorseEditor, FieldEditorWrapsBothWays) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* name;
+    std::int32_t speed;
+    std::int32_t dry;
+  };
+  const Case cases[] = {
+      {"Shift-Tab from the name to Dry, Enter on to the name",
+       "\x1b[Z"
+       "9\r"
+       "Beta\r"
+       "\x1b",
+       "Beta", 50, 9},
+      {"Up from the name to Dry, Tab on to the name",
+       "\x1b[A"
+       "8\t"
+       "Beta\r"
+       "\x1b",
+       "Beta", 50, 8},
+      {"Shift-Tab back one field",
+       "\t\t\x1b[Z"
+       "77\r"
+       "\x1b",
+       "Alpha", 77, 70},
+      {"Tab all the way round",
+       "\t\t\t\t\t\t\t\t"
+       "Gamma\r"
+       "\x1b",
+       "Gamma", 50, 70},
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    write_stable({"Alpha"});
+    h.type(std::string("E") + c.keys + "YQ");
+    EXPECT_EQ(h.run(HorseFile), -1) << c.what;
+    const auto stored = read_records<HorseData>("horse.dat");
+    ASSERT_EQ(stored.size(), 1u) << c.what;
+    EXPECT_STREQ(stored[0].Name, c.name) << c.what;
+    EXPECT_EQ(+stored[0].Factor_Speed, c.speed) << c.what;
+    EXPECT_EQ(+stored[0].Factor_Dry, c.dry) << c.what;
+    EXPECT_EQ(+stored[0].Factor_Constitution, 40) << c.what;
+    EXPECT_EQ(+stored[0].Factor_Normal, 60) << c.what;
+  }
+}

@@ -118,8 +118,10 @@ TEST(PlayerEditor, DateTextIsMidnightOfARealDate) {
       {"12//1996", -1},
       {"/  /", -1},
       {"", -1},
-      {"12/25/96", -1},    // the year as written: 96 AD has no 32-bit time
-      {"01/01/2040", -1},  // past what the 32-bit field holds
+      {"12/25/96", -1},            // the year as written: 96 AD has no 32-bit time
+      {"01/01/2040", 2208988800},  // past 2038: the stamp field holds it, read as unsigned
+      {"02/07/2106", 4294944000},  // the last midnight the field holds
+      {"02/08/2106", -1},          // past what the 32-bit field holds
   };
   for (const Case& c : cases) {
     std::int64_t stored = -2;
@@ -272,4 +274,55 @@ TEST(PlayerEditor, SearchNeedsTwoPlayers) {
   EXPECT_EQ(h.run(PlayerFile), -1);
   EXPECT_EQ(h.text_at(6, 17, 5), "adam ");
   EXPECT_EQ(h.text_at(23, 1, 6), "[2/2] ");
+}
+
+// Shift-Tab and Up go back one field and wrap from the name to Total Debt; Tab and Enter go on and
+// wrap from Total Debt to the name. Each script ends with ESC in the date field, which keeps it.
+TEST(PlayerEditor, FieldEditorWrapsBothWays) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* name;
+    double cash;
+    double debt;
+  };
+  const Case cases[] = {
+      {"Shift-Tab from the name to the debt, Enter on to the name",
+       "\x1b[Z"
+       "12\r"
+       "Bob\r"
+       "\x1b",
+       "Bob", 10.0, 12.0},
+      {"Up from the name to the debt, Tab on to the name",
+       "\x1b[A"
+       "30\t"
+       "Bob\r"
+       "\x1b",
+       "Bob", 10.0, 30.0},
+      {"Shift-Tab back from the cash to the date",
+       "\t\t"
+       "\x1b[Z"
+       "\x1b",
+       "adam", 10.0, 5.0},
+      {"Shift-Tab back round to the debt, then the name",
+       "\t\t"
+       "250\r"
+       "\x1b[Z\x1b[Z\x1b[Z\x1b[Z"
+       "7\r"
+       "Cy\r"
+       "\x1b",
+       "Cy", 250.0, 7.0},
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    write_players({header(), player("adam", 10.0, 5.0)});
+    h.type(std::string("E") + c.keys + "YQ");
+    EXPECT_EQ(h.run(PlayerFile), -1) << c.what;
+    const auto stored = read_players();
+    ASSERT_EQ(stored.size(), 2u) << c.what;
+    EXPECT_STREQ(stored[1].Name, c.name) << c.what;
+    EXPECT_DOUBLE_EQ(+stored[1].CashOnHand, c.cash) << c.what;
+    EXPECT_DOUBLE_EQ(+stored[1].TotalDebt, c.debt) << c.what;
+    EXPECT_EQ(+stored[1].LastTimePlayed, 851472000) << c.what;
+  }
 }

@@ -104,53 +104,50 @@ std::string replay_line(std::uint8_t n, int seed, std::uint8_t length) {
   return line + order + " " + margins + " | " + std::to_string(steps);
 }
 
-// Expected outcome of one move test, worked out from the draws themselves in their given order.
-struct Beat {
-  char moves;
-  std::int16_t factor;
-  std::int32_t endurance;
-};
-Beat replay_beat(std::int16_t factor, std::int32_t endurance, std::uint8_t bursts,
-                 std::uint8_t losses) {
-  if (endurance < 0 && factor > 450) {
-    factor = static_cast<std::int16_t>(factor - static_cast<int>(r250n(5) + 4));
-  }
-  endurance -= 2;
-  const char moves = static_cast<unsigned>(factor) > r250n(1020) ? 1 : 0;
-  if (r250n(120) == 0 && bursts < 3) {
-    factor = static_cast<std::int16_t>(std::min(1000, factor + static_cast<int>(r250n(100)) + 200));
-  }
-  if (r250n(220) == 0 && losses < 2) {
-    factor = static_cast<std::int16_t>(std::max(300, factor - static_cast<int>(r250n(100)) - 200));
-  }
-  return {moves, factor, endurance};
-}
-
-TEST(Race, BeatFactorsDrawsInTheGivenOrder) {
+// What the move test promises whatever its draws: the stamina counter falls by two each time; a
+// fresh horse keeps its speed and a tired one above 450 loses 4 to 8, unless a burst (to at most
+// 1000) or a loss (to no less than 300) strikes, at most three and two times a race; and a horse
+// moves about as often as its speed out of 1020. The exact draws are pinned by the race catalogue.
+TEST(Race, BeatFactorsKeepsItsLimits) {
   set_up_race(12, 2);
   the_race.reset_race_state(12);  // no bursts or losses yet
-  int bursts_seen = 0, losses_seen = 0;
-  for (int seed = 1; seed <= 3000; ++seed) {
-    const std::int16_t factor = static_cast<std::int16_t>(300 + (seed * 37) % 700);
-    const std::int32_t endurance = seed % 3 == 0 ? -4 : 6;
+  r250_init(1996);
+  int moves = 0;
+  constexpr int kTests = 6000;
+  for (int k = 0; k < kTests; ++k) {
+    const std::int16_t factor = static_cast<std::int16_t>(k % 2 == 0 ? 510 : 300 + (k * 37) % 700);
+    const std::int32_t endurance = k % 3 == 0 ? -4 : 6;
     const std::uint8_t bursts = the_race.sudden_bursts(), losses = the_race.sudden_losses();
-    r250_init(seed);
-    const Beat expected = replay_beat(factor, endurance, bursts, losses);
-    const std::uint16_t next_word = r250();
-    r250_init(seed);
     the_race.set_race_factor(3, factor);
     Horse[3].Factor_Endurance = endurance;
-    EXPECT_EQ(the_race.BeatFactors(3), expected.moves) << "seed " << seed;
-    EXPECT_EQ(the_race.race_factor(3), expected.factor) << "seed " << seed;
-    EXPECT_EQ(+Horse[3].Factor_Endurance, expected.endurance) << "seed " << seed;
-    EXPECT_EQ(r250(), next_word) << "seed " << seed << ": a draw too many or too few";
-    bursts_seen += the_race.sudden_bursts() - bursts;
-    losses_seen += the_race.sudden_losses() - losses;
+    const char moved = the_race.BeatFactors(3);
+    ASSERT_TRUE(moved == 0 || moved == 1);
+    if (k % 2 == 0) {
+      moves += moved;
+    }
+    ASSERT_EQ(+Horse[3].Factor_Endurance, endurance - 2) << "test " << k;
+    const std::int16_t after = the_race.race_factor(3);
+    const bool burst = the_race.sudden_bursts() > bursts, loss = the_race.sudden_losses() > losses;
+    if (burst && loss) {
+      ASSERT_GE(after, 300) << "test " << k;
+      ASSERT_LE(after, 1000) << "test " << k;
+    } else if (burst) {
+      ASSERT_LE(after, 1000) << "test " << k;
+      ASSERT_GE(after, std::min(1000, factor - 8 + 200)) << "test " << k;
+    } else if (loss) {
+      ASSERT_GE(after, 300) << "test " << k;
+      ASSERT_LE(after, std::max(300, factor - 200)) << "test " << k;
+    } else if (endurance < 0 && factor > 450) {
+      ASSERT_GE(after, factor - 8) << "test " << k;
+      ASSERT_LE(after, factor - 4) << "test " << k;
+    } else {
+      ASSERT_EQ(after, factor) << "test " << k;
+    }
   }
   EXPECT_EQ(the_race.sudden_bursts(), 3) << "at most three bursts a race";
   EXPECT_EQ(the_race.sudden_losses(), 2) << "at most two losses a race";
-  EXPECT_EQ(bursts_seen, 3);
-  EXPECT_EQ(losses_seen, 2);
+  // At speed 510 (or a little less when tired) the horse passes about half its tests.
+  EXPECT_NEAR(moves / (kTests / 2.0), 0.495, 0.03);
 }
 
 TEST(Race, InitRaceFactorsFromSpeedConditionJockeyAndLuck) {

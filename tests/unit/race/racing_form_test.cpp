@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/file_time.h"
 #include "play_day_fixture.h"
+#include "race/horse_history.h"
 #include "race/racing_form.h"
+#include "store/record_files.h"
 #include "store/state.h"
 #include "support/harness.h"
 
@@ -63,6 +67,37 @@ TEST(RacingForm, HistoryShowsEachRaceAndSurvivesDamagedEntries) {
   EXPECT_EQ(h.row_text(13), "");
 }
 
+// A race run in 2040: its start time goes from the clock into the day, from the day into the
+// runners' histories, and from horse.dat onto the form with its date, ahead of an older race. Read
+// as signed, such a stamp would have counted as no race at all.
+TEST(RacingForm, RaceAfter2038IsRecordedAndShownWithItsDate) {
+  test::Harness h;
+  play_day::set_up_day({6, 6, 6});
+  HorseData veteran = play_day::read_horse(2);
+  veteran.HorseHistory[0] = entry(826000000, 3, 2, 4, 6, 4, 0);
+  play_day::write_horse(2, veteran);
+  h.set_calendar_time(2214561600);  // 2040-03-05 12:00:00 UTC
+  const std::int8_t places[6] = {2, 5, 1, 6, 3, 4};
+  for (int slot = 0; slot < 6; ++slot) {
+    DayDat.FinishOrder[slot] = places[slot];
+    DayDat.FinishLengths[slot] = static_cast<std::uint8_t>(2 * slot);
+  }
+  DayDat.RaceTime = file_from_calendar(h.calendar_time());  // as the race stamps its start
+  HorsesThisRace = 6;
+  HorseData horse{};
+  EXPECT_EQ(h.run([&] {
+    SaveHorseHistory(6);
+    std::int32_t record = 2;
+    GetHorseRecord(&horse, &record);
+    show_history(&horse, 9, 1);
+  }),
+            -1);
+  EXPECT_EQ(calendar_from_file(horse.HorseHistory[0].RaceTime), 2214561600);
+  EXPECT_EQ(rtrim(h.row_text(9)),
+            " 05Mar40      1m N  1-N   C. Lindqvst Runner 2,Runner 0,Runner 4");
+  EXPECT_EQ(rtrim(h.row_text(10)).substr(0, 8), " 05Mar96");
+}
+
 TEST(RacingForm, UnracedHorseSaysSo) {
   test::Harness h;
   HorseData horse{};
@@ -97,4 +132,49 @@ TEST(RacingForm, PostTimeClosesEveryScreen) {
   EXPECT_EQ(+DayDat.ToPostTime, 0);
   EXPECT_FALSE(h.screen_shows("RACE 1"));
   EXPECT_FALSE(h.screen_shows("View Racing Form"));
+}
+
+// The last horse of each race is listed and its history shown; the number after it is refused.
+// Every horse of the day has raced once, in a race whose top-three line names it.
+TEST(RacingForm, LastHorseOfEachRaceIsListedAndShown) {
+  struct Case {
+    const char* race;
+    int runners;
+    int last_record;
+  };
+  const Case cases[] = {{"1", 8, 7}, {"2", 12, 23}, {"3", 6, 29}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "race " << c.race);
+    test::Harness h;
+    play_day::set_up_day();
+    DayDat.ToPostTime = 200;
+    std::vector<std::string> texts;
+    for (int record = 0; record < play_day::kStable; ++record) {
+      texts.push_back("Line of " + play_day::horse_name(record));
+      HorseData horse = play_day::read_horse(record);
+      horse.HorseHistory[0] = entry(826000000, 1, 2, 1, 2, 4, static_cast<std::uint32_t>(record));
+      play_day::write_horse(record, horse);
+    }
+    std::vector<const char*> lines;
+    for (const std::string& text : texts) {
+      lines.push_back(text.c_str());
+    }
+    write_top_three(lines.data(), static_cast<int>(lines.size()));
+
+    char listed[40];
+    std::snprintf(listed, sizeof listed, "%2d) %s", c.runners,
+                  play_day::horse_name(c.last_record).c_str());
+    const std::string beyond = std::to_string(c.runners + 1) + "\r";
+    const std::string last = std::to_string(c.runners) + "\r";
+    const std::string shown = "Line of " + play_day::horse_name(c.last_record);
+    h.type(std::string(c.race) + "\r");
+    h.type_when(listed, beyond + last);  // the number after the last horse is asked again
+    h.type_when(shown, "q\r\r");
+    EXPECT_EQ(h.run(ViewRacingForm), -1);
+    EXPECT_GT(+DayDat.ToPostTime, 0) << "the last horse's history never showed\n"
+                                     << h.screen_dump();
+    EXPECT_EQ(h.wire().find("Line of " + play_day::horse_name(c.last_record + 1)),
+              std::string::npos);
+    EXPECT_EQ(h.wire().find("This Horse has not been raced yet."), std::string::npos);
+  }
 }

@@ -1,11 +1,15 @@
 // The help file shipped in data/: every topic the program asks for is there exactly once, in the
-// file's format, and no word is too wide for the window the topic is shown in.
+// file's format, no word is too wide for the window the topic is shown in, and the topics a new
+// caller meets first fit their window on one page.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
+
+#include "screen/help.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -43,9 +47,11 @@ constexpr Topic kTopics[] = {
     {"PLAYER EDITOR", 10, 5, 70, 19},
 };
 
+const std::filesystem::path kShippedHelp =
+    std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / "online.hlp";
+
 std::string help_file() {
-  const auto path =
-      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / "online.hlp";
+  const auto& path = kShippedHelp;
   std::string file;
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
     char buffer[4096];
@@ -118,5 +124,32 @@ TEST(HelpFile, EveryWordFitsItsTopicWindow) {
         ++word;
       }
     }
+  }
+}
+
+// A first-visit window that needs a second page would take the caller's next key to turn it, so
+// the first keys typed (a bet's amount) would vanish unseen. One key must close each of them, and
+// by then the topic's last line has been shown.
+TEST(HelpFile, FirstVisitTopicsFitOnePage) {
+  const std::string file = help_file();
+  for (const Topic& topic : kTopics) {
+    const std::string name = topic.name;
+    if (name.rfind("FIRST ", 0) != 0 && name != "NEW WEEK") {
+      continue;
+    }
+    test::Harness h;
+    std::filesystem::copy_file(kShippedHelp, "online.hlp");
+    h.set_idle_limit_ms(60000);
+    h.type_at(1000, " ");
+    const int code = h.run([&] {
+      game::Help(topic.name, 0, static_cast<std::int16_t>(topic.left),
+                 static_cast<std::int16_t>(topic.top), static_cast<std::int16_t>(topic.right),
+                 static_cast<std::int16_t>(topic.bottom));
+    });
+    EXPECT_EQ(code, -1) << name << " still waited for a key to turn its page";
+    std::string text = topic_text(file, name);
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    const std::string last_line = text.substr(text.rfind('\n') + 1);
+    EXPECT_NE(h.wire().find(last_line), std::string::npos) << name << ": " << last_line;
   }
 }

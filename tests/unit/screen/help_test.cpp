@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "crowd/crowd.h"
+#include "play_day_fixture.h"
 #include "screen/race_screen.h"
 #include "session/play_loop.h"
 #include "store/state.h"
@@ -124,4 +126,47 @@ TEST(Help, PostTimeClosesTheViewerInPlay) {
   EXPECT_EQ(h.run([] { Help("WRAP", 255, kLeft, kTop, kRight, kBottom); }), -1);
   EXPECT_EQ(DayDat.ToPostTime, 0);
   EXPECT_FALSE(h.screen_shows("[Press Any Key!]"));
+}
+
+// While the viewer waits during play the post-time clock runs and the crowd bets; from the play
+// screens (1) the odds column follows the bets, from the racing form (255) it is left alone.
+// Outside play (0) nothing moves. The window leaves the odds column (columns 72 to 75) uncovered.
+TEST(Help, ClockAndCrowdRunUnderTheViewerInPlay) {
+  struct Case {
+    std::uint8_t in_play_loop;
+    bool runs;
+    bool redraws_odds;
+  };
+  const Case cases[] = {{0, false, false}, {1, true, true}, {255, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "in_play_loop " << int{c.in_play_loop});
+    test::Harness h;
+    write_help(kFile);
+    play_day::set_up_day();
+    DayDat.ToPostTime = 240;
+    std::memset(SpectatorPerceptionFactor, 50, sizeof SpectatorPerceptionFactor);
+    h.type_at(70000, "x");  // the topic has one page: the key closes it
+    EXPECT_EQ(h.run([&] { Help("FOUR LINES", c.in_play_loop, kLeft, kTop, kRight, kBottom); }), -1);
+    const std::uint32_t per_second = DayDat.SpectatorBetsToMake / 240;
+    if (!c.runs) {
+      EXPECT_EQ(+DayDat.ToPostTime, 240);
+      EXPECT_EQ(+DayDat.SpectatorBetsMade, 0u);
+      EXPECT_EQ(+DayDat.TotalBets_Win, 0u);
+    } else {
+      EXPECT_NEAR(+DayDat.ToPostTime, 170, 2) << "one clock second per real second";
+      EXPECT_GE(+DayDat.SpectatorBetsMade, 31 * per_second) << "the batches at 210 and 180";
+      EXPECT_GT(DayDat.TotalBets_Win + DayDat.TotalBets_Place + DayDat.TotalBets_Show, 0u);
+    }
+    std::string odds;
+    for (int slot = 0; slot < 8; ++slot) {
+      char text[5];
+      odds_text(DayDat.TotalBets_Win, DayDat.Win[slot], text);
+      odds += text;
+    }
+    std::string shown;
+    for (int row = 5; row < 13; ++row) {
+      shown += h.text_at(row, 72, 4);
+    }
+    EXPECT_EQ(shown, c.redraws_odds ? odds : std::string(32, ' '));
+  }
 }

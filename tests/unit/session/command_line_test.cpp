@@ -108,3 +108,63 @@ TEST(CommandLine, KeywordsIgnoreCaseAndTheLastPathWins) {
   }
   od_control = ODControl{};
 }
+
+// The sysop's commands are sorted out before the door's keywords: --help, -h and --version count
+// anywhere, setup only first and with exactly one directory; everything else stays the door's.
+TEST(CommandLine, SysopCommandsBeforeTheDoorsKeywords) {
+  struct Case {
+    std::vector<const char*> args;
+    Command command;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {{}, Command::Door, nullptr},
+      {{"--help"}, Command::Usage, nullptr},
+      {{"-h"}, Command::Usage, nullptr},
+      {{"door.cfg", "local", "--help"}, Command::Usage, nullptr},
+      {{"--version"}, Command::Version, nullptr},
+      {{"local", "--version"}, Command::Version, nullptr},
+      {{"--version", "-h"}, Command::Usage, nullptr},
+      {{"setup", "/srv/trott"}, Command::Setup, "/srv/trott"},
+      {{"SetUp", "doors"}, Command::Setup, "doors"},
+      {{"setup"}, Command::BadUsage, nullptr},
+      {{"setup", "a", "b"}, Command::BadUsage, nullptr},
+      {{"setup", "--help"}, Command::Usage, nullptr},
+      {{"door.cfg", "setup"}, Command::Door, nullptr},
+      {{"local", "edit"}, Command::Door, nullptr},
+      {{"HELP"}, Command::Door, nullptr},  // the classic keyword keeps its classic usage text
+  };
+  for (const Case& c : cases) {
+    const char* argv[8] = {"tt_dos"};
+    int argc = 1;
+    for (const char* arg : c.args) {
+      argv[argc++] = arg;
+    }
+    const ParsedCommand parsed = parse_command(argc, const_cast<char**>(argv));
+    EXPECT_EQ(parsed.command, c.command) << c.args.size();
+    EXPECT_STREQ(parsed.dir, c.dir);
+    EXPECT_EQ(parsed.problem != nullptr, c.command == Command::BadUsage);
+  }
+}
+
+// --help covers every command, the configuration file and the BBS variable, in 79 columns.
+TEST(CommandLine, SysopUsageCoversEveryCommand) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  print_usage(out);
+  std::fclose(out);
+  const std::string usage(text, size);
+  std::free(text);
+  for (const char* word :
+       {"tt_dos [CONFIG] [local] [edit]", "tt_dos setup DIR", "tt_dos check [--repair] [CONFIG]",
+        "--version", "door.cfg", "BBS=", "edit", "local"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+  std::size_t line_start = 0;
+  for (std::size_t at = usage.find('\n'); at != std::string::npos; at = usage.find('\n', at + 1)) {
+    EXPECT_LE(at - line_start, 79u) << usage.substr(line_start, at - line_start);
+    line_start = at + 1;
+  }
+  EXPECT_EQ(usage.back(), '\n');
+}

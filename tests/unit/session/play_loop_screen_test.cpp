@@ -233,3 +233,63 @@ TEST(PlayLoopScreen, DayWithNoInputRunsThreeRacesToTheClosingScreen) {
   EXPECT_EQ(h.wire().find(" MAIN MENU "), std::string::npos);
   EXPECT_EQ(+DayDat.RacesCompleted, 3);
 }
+
+// A help page opened from the race screen, the betting menu or the racing form stays up for a
+// hundred seconds: the post-time clock and the crowd's betting run on while it is shown, as on the
+// race screen itself (the clock is charged by real seconds, so afterwards alone nothing would
+// show).
+TEST(PlayLoopScreen, HelpPagesKeepTheClockAndTheCrowdRunning) {
+  struct Case {
+    const char* from;
+    const char* topic;
+    void (*open)(test::Harness&);
+    const char* back;  // keys that lead back to the race screen once the page is closed
+  };
+  const Case cases[] = {
+      {"the race screen", "CURRENT RACE INFO", [](test::Harness& h) { h.type_when("[Odds]", "h"); },
+       ""},
+      {"the betting menu", "BETTING INFO",
+       [](test::Harness& h) {
+         h.type_when("[Odds]", "b");
+         h.type_when("R) Review the Bets", "h");
+       },
+       "q"},
+      {"a horse's history", "RACING FORM",
+       [](test::Harness& h) {
+         h.type_when("[Odds]", "v");
+         h.type_when("View Horses of which race", "1\r");
+         h.type_when("View History of which", "1\r");
+         h.type_when("Q) Quit            H) Help", "h");
+       },
+       "q\r\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    test::Harness h;
+    play_day::set_up_day();
+    std::FILE* help = std::fopen("online.hlp", "wb");
+    std::fprintf(help, "~%s\r\nThe page under test.\r\n", c.topic);
+    std::fclose(help);
+    c.open(h);
+    h.type_at(101000, "x");  // closes the page; the other pages of the set are not in the file
+    h.type_at(102000, c.back);
+    h.type_at(104000, "q");
+    h.type_when("to Quit for now (Y/N)?", "y");
+    // The day as it stood when the page was first seen and when it was last seen.
+    DayData first{}, last{};
+    bool seen = false;
+    h.watch([&] {
+      if (h.screen_shows("The page under test.")) {
+        (seen ? last : first) = DayDat;
+        seen = true;
+      }
+    });
+    EXPECT_EQ(h.run(playloop), -1);
+    ASSERT_TRUE(seen);
+    EXPECT_LE(+last.ToPostTime, first.ToPostTime - 95) << "the clock ran under the page";
+    EXPECT_GE(last.SpectatorBetsMade - first.SpectatorBetsMade,
+              90 * (DayDat.SpectatorBetsToMake / 240))
+        << "the crowd's batches were placed under the page";
+    EXPECT_GT(+last.TotalBets_Win, +first.TotalBets_Win);
+  }
+}

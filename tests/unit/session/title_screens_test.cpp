@@ -15,6 +15,7 @@
 #include "store/high_scores.h"
 #include "store/state.h"
 #include "support/harness.h"
+#include "trott_version.h"
 
 using namespace game;
 
@@ -61,9 +62,9 @@ TEST(TitleScreens, TitleScreenLinesAndItsWait) {
     EXPECT_EQ(h.text_at(3, 40 - 22 / 2, 22), kLabel);
     EXPECT_EQ(h.attr_at(3, 29), 0x07);
     EXPECT_NE(h.row_text(4).find("Trottarine"), std::string::npos);
-    EXPECT_NE(h.row_text(6).find("README"), std::string::npos);
-    EXPECT_EQ(h.row_text(6).find_first_not_of(' '), 26u)
-        << "the second maker line starts at column 27";
+    EXPECT_EQ(h.row_text(6),
+              std::string(26, ' ') + "Trottarine " + kTrottVersion + ", a horse-racing door")
+        << "without HomePage, the second maker line names the door and its version";
     EXPECT_GE(h.calendar_time() - start_s, 4);
     EXPECT_LE(h.calendar_time() - start_s, 6);
   }
@@ -162,5 +163,32 @@ TEST(TitleScreens, ClosingScreen) {
     EXPECT_LE(h.calendar_time() - start_s, 56);
     EXPECT_TRUE(std::filesystem::exists("highscor.asc"));
     EXPECT_TRUE(h.screen_shows("HIGH ROLLERS LIST")) << h.screen_dump();
+  }
+}
+
+// door.cfg's HomePage replaces the home-page line on both screens: from column 27 of the title
+// screen while it fits there, centred otherwise, and centred on row 7 of the closing screen.
+TEST(TitleScreens, HomePageLineOnBothScreens) {
+  struct Case {
+    std::string text;
+    int title_column;
+  };
+  const std::string longest(78, 'w');
+  for (const Case& c : {Case{"telnet://bbs.example.org:2323", 27}, Case{std::string(54, 'x'), 27},
+                        Case{std::string(55, 'y'), 13}, Case{longest, 1}}) {
+    test::Harness h;
+    std::snprintf(od_control.od_home_page, sizeof od_control.od_home_page, "%s", c.text.c_str());
+    h.type_at(100, " ");
+    h.run(TitleScreen);
+    EXPECT_EQ(h.text_at(6, c.title_column, static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(h.row_text(6).find_first_not_of(' '), static_cast<std::size_t>(c.title_column - 1));
+    EXPECT_EQ(h.row_text(7), "") << "a long line must not wrap onto the next row";
+
+    fresh_session_state("Closer");
+    h.hang_up_at(h.now_ms() + 5000);
+    h.run(EndTitleScreen);
+    const int closing_column = 40 - static_cast<int>(c.text.size()) / 2;
+    EXPECT_EQ(h.text_at(7, closing_column, static_cast<int>(c.text.size())), c.text)
+        << h.screen_dump();
   }
 }

@@ -17,6 +17,7 @@
 #include "common/r250.h"
 #include "data_files.h"
 #include "door.h"
+#include "screen/race_screen.h"
 #include "session/title_screens.h"
 #include "store/player_file.h"
 #include "store/record_files.h"
@@ -121,6 +122,63 @@ TEST(Day, EveryDrawnCardKeepsTheRules) {
       h.run(GetTodaysLineup);
       expect_valid_card(DayDat, horses);
     }
+  }
+}
+
+// Each race draws 6 to 12 horses, every size about as often as any other, and the card read back
+// from the day file gives the lineup readers the same field.
+TEST(Day, FieldSizesAreSixToTwelveEachAboutOneTimeInSeven) {
+  test::Harness h;
+  write_stable(48);
+  int fields[13] = {};
+  constexpr int kDays = 2000;
+  h.run([&] {
+    for (int seed = 0; seed < kDays; ++seed) {
+      r250_init(seed);
+      DayDat = DayData{};
+      GetTodaysLineup();
+      for (const Lineup& race : DayDat.TodaysLineup) {
+        int runners = 0;
+        while (runners < 12 && race.slot[runners] != -1) {
+          ++runners;
+        }
+        ++fields[runners];
+      }
+    }
+  });
+  for (int runners = 0; runners <= 12; ++runners) {
+    const double share = fields[runners] / (3.0 * kDays);
+    if (runners < 6) {
+      EXPECT_EQ(fields[runners], 0) << runners << " horses";
+    } else {
+      EXPECT_NEAR(share, 1 / 7.0, 0.02) << runners << " horses";
+    }
+  }
+}
+
+TEST(Day, SavedCardGivesTheSameFieldsWhenLoaded) {
+  test::Harness h;
+  write_stable(48);
+  log_in(h);
+  for (int seed = 0; seed < 20; ++seed) {
+    r250_init(seed);
+    h.run([] {
+      GetTodaysLineup();
+      SaveDayDat();
+    });
+    const DayData drawn = DayDat;
+    DayDat = DayData{};
+    ASSERT_EQ(h.run([] { LoadDayDat(); }), -1);
+    for (std::uint8_t race = 0; race < 3; ++race) {
+      int runners = 0;
+      while (runners < 12 && drawn.TodaysLineup[race].slot[runners] != -1) {
+        ++runners;
+      }
+      std::uint8_t listed = 0;
+      h.run([&] { listed = DisplayLineup(race, 5, 2, 50); });
+      EXPECT_EQ(listed, runners) << "seed " << seed << " race " << int{race};
+    }
+    EXPECT_EQ(std::memcmp(&DayDat.TodaysLineup, &drawn.TodaysLineup, sizeof drawn.TodaysLineup), 0);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -260,4 +261,112 @@ TEST(RecordFiles, DeletedMarkerIgnoresCase) {
   EXPECT_FALSE(is_deleted_name("*DELETED*x"));
   EXPECT_FALSE(is_deleted_name("DELETED"));
   EXPECT_FALSE(is_deleted_name(""));
+}
+
+// One update is one hold: a change that declines leaves the record as it was on disk, even when it
+// scribbled on its copy first; a record past the end is a read failure under the caller's name.
+TEST(RecordFiles, UpdateWritesBackOnlyWhatTheChangeKeeps) {
+  test::Harness h;
+  write_horses({"First", "Second"});
+  const std::string before = file_bytes("horse.dat");
+  h.run([] {
+    EXPECT_FALSE(update_horse(
+        1,
+        [](HorseData& horse) {
+          std::strcpy(horse.Name, "Scribbled");
+          return false;
+        },
+        "SaveHorseHistory"));
+  });
+  EXPECT_EQ(file_bytes("horse.dat"), before);
+  h.run([] {
+    EXPECT_TRUE(update_horse(
+        1,
+        [](HorseData& horse) {
+          horse.Factor_Dry = 99;
+          return true;
+        },
+        "SaveHorseHistory"));
+    std::int32_t index = 1;
+    HorseData horse;
+    GetHorseRecord(&horse, &index);
+    EXPECT_EQ(+horse.Factor_Dry, 99);
+    EXPECT_STREQ(horse.Name, "Second");
+  });
+  EXPECT_EQ(h.run([] {
+    update_horse(
+        2, [](HorseData&) { return true; }, "SaveHorseHistory");
+  }),
+            4);
+  EXPECT_TRUE(h.screen_shows("Function SaveHorseHistory was unable to read from the file"));
+}
+
+// Releasing a top-three line: what the file holds decides, and a file that cannot be reached is
+// reported only by the caller that must reach it (the race), never by the horse editor, whose
+// history entries go whatever happens to their lines.
+TEST(RecordFiles, TopThreeReleaseReachesTheLineOrLeavesItAlone) {
+  const auto lines = [](std::initializer_list<int> used) {
+    std::string bytes;
+    for (int u : used) {
+      TopThreeData line{};
+      std::strcpy(line.TopThreeFinishers, "A,B,C");
+      line.Used = static_cast<std::uint8_t>(u);
+      bytes.append(reinterpret_cast<const char*>(&line), sizeof line);
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string before;  // "" = no topthree.dat
+    std::uint32_t line;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"one reference fewer", lines({2, 3}), 1, lines({2, 2})},
+      {"a free line stays free", lines({0}), 0, lines({0})},
+      {"a line past the end", lines({1}), 5, lines({1})},
+      {"no file at all", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (bool must_reach : {true, false}) {
+      test::Harness h;
+      if (!c.before.empty()) {
+        test::write_file("topthree.dat", c.before);
+      }
+      EXPECT_EQ(h.run([&] { release_top_three_line(c.line, "SaveHorseHistory", must_reach); }), -1)
+          << c.what;
+      EXPECT_EQ(file_bytes("topthree.dat"), c.after) << c.what;
+    }
+  }
+  for (bool must_reach : {true, false}) {
+    test::Harness h;
+    test::write_file("topthree.dat", lines({4}));
+    test::Holder holder("topthree.dat", test::Release::Never);
+    EXPECT_EQ(h.run([&] { release_top_three_line(0, "DeleteHorseHistory", must_reach); }),
+              must_reach ? 5 : -1);
+    EXPECT_EQ(file_bytes("topthree.dat"), lines({4}));
+  }
+}
+
+// A file of one record is loaded only whole, and says why not otherwise; storing replaces it whole.
+TEST(RecordFiles, OneRecordFilesAreLoadedOnlyWhole) {
+  test::Harness h;
+  const auto load = [&h](char(&out)[8]) {
+    LoadResult result = LoadResult::Missing;
+    h.run([&] { result = load_record_file("one.rec", out, sizeof out); });
+    return result;
+  };
+  char record[8] = "";
+  EXPECT_EQ(load(record), LoadResult::Missing);
+  test::write_file("one.rec", "short");
+  EXPECT_EQ(load(record), LoadResult::Short);
+  h.run([] { store_record_file("one.rec", "1234567", 8, "save_race_progress"); });
+  EXPECT_EQ(load(record), LoadResult::Loaded);
+  EXPECT_STREQ(record, "1234567");
+  {
+    test::Holder holder("one.rec", test::Release::Never);
+    EXPECT_EQ(load(record), LoadResult::Unreachable);
+  }
+  EXPECT_EQ(h.run([] { store_record_file("no_dir/one.rec", "x", 1, "save_race_progress"); }), 5);
+  EXPECT_TRUE(h.screen_shows("Function save_race_progress was unable to open the file"));
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "common/timing.h"
 #include "data_files.h"
@@ -161,14 +162,95 @@ TEST(SharedFile, ExcludesOtherOpenersUntilClosed) {
   ExclusiveFileClose(second, second_handle);
 }
 
+// Whatever way an operation leaves its HeldFile (the end of its scope, a move, an assignment over
+// it, a session that ends and unwinds), the lock goes with it: the next open gets the file at once.
+TEST(SharedFile, HeldFileLetsGoOnEveryWayOut) {
+  test::Harness h;
+  write_file("held.dat", "contents");
+  const auto opens_at_once = [&h] {
+    const auto start_ms = h.now_ms();
+    bool opened = false;
+    h.run([&] { opened = static_cast<bool>(HeldFile::open("held.dat", "rb")); });
+    return opened && h.now_ms() - start_ms < 1000;
+  };
+  h.run([] { HeldFile file = HeldFile::open("held.dat", "rb+"); });
+  EXPECT_TRUE(opens_at_once()) << "end of scope";
+
+  HeldFile first;
+  h.run([&] { first = HeldFile::open("held.dat", "rb"); });
+  ASSERT_TRUE(first);
+  HeldFile second = std::move(first);
+  EXPECT_FALSE(first);
+  const auto start_ms = h.now_ms();
+  h.run([] { EXPECT_FALSE(HeldFile::open("held.dat", "rb")) << "the moved-to file still holds"; });
+  EXPECT_GE(h.now_ms() - start_ms, 19000);
+  h.run([&] { second = HeldFile::open("other.dat", "ab"); });
+  EXPECT_TRUE(opens_at_once()) << "assigned over";
+
+  EXPECT_EQ(h.run([] {
+    HeldFile file = HeldFile::open("held.dat", "rb");
+    od_exit(7, FALSE);
+  }),
+            7);
+  EXPECT_TRUE(opens_at_once()) << "session ended while the file was held";
+}
+
+TEST(SharedFile, HeldFileMovesWholeRecordsOnly) {
+  test::Harness h;
+  write_file("data.dat", "abcdef");
+  h.run([] {
+    HeldFile file = HeldFile::open("data.dat", "rb+");
+    ASSERT_TRUE(file);
+    char two[3] = "";
+    EXPECT_TRUE(file.read_at(4, two, 2));
+    EXPECT_STREQ(two, "ef");
+    EXPECT_FALSE(file.read_at(5, two, 2)) << "one byte short of the request";
+    EXPECT_FALSE(file.read_at(-1, two, 1));
+    EXPECT_TRUE(file.write_at(1, "XY", 2));
+    EXPECT_TRUE(file.append("gh", 2));
+    EXPECT_EQ(file.size(), 8);
+    EXPECT_EQ(file.whole_records<char[3]>(), 2);
+    // Reads that go on where the last one stopped see what was written in between.
+    EXPECT_TRUE(file.read_at(0, two, 2));
+    EXPECT_TRUE(file.write_at(2, "Zz", 2));
+    EXPECT_TRUE(file.read_at(2, two, 2));
+    EXPECT_STREQ(two, "Zz");
+    EXPECT_TRUE(file.read_at(4, two, 2));
+    EXPECT_STREQ(two, "ef");
+    EXPECT_TRUE(file.truncate(5));
+    EXPECT_EQ(file.size(), 5);
+    EXPECT_TRUE(file.read_at(3, two, 2));
+    EXPECT_FALSE(file.read_at(5, two, 1)) << "nothing past the new end, buffered or not";
+  });
+  EXPECT_EQ(read_file("data.dat"), "aXZze");
+}
+
+TEST(SharedFile, HeldFileIsReplacedWholeWhileHeld) {
+  test::Harness h;
+  write_file("list.dat", "old list");
+  write_file("list.new", "built elsewhere");
+  h.run([] {
+    HeldFile file = HeldFile::open("list.dat", "rb");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file.replace("new", 3));
+    EXPECT_EQ(read_file("list.dat"), "new");
+    EXPECT_FALSE(std::filesystem::exists("list.dat.tmp"));
+    EXPECT_TRUE(file.replace_with("list.new"));
+    EXPECT_FALSE(file.replace_with("no_such.new"));
+  });
+  EXPECT_EQ(read_file("list.dat"), "built elsewhere");
+  EXPECT_FALSE(std::filesystem::exists("list.new"));
+  remove_data_file("list.dat");
+  EXPECT_FALSE(std::filesystem::exists("list.dat"));
+}
+
 TEST(SharedFile, CreateNewNeverReplacesAnExistingFile) {
   test::Harness h;
-  int handle = -1;
-  std::FILE* created = exclusive_file_create_new("fresh.dat", &handle);
-  ASSERT_NE(created, nullptr);
-  std::fputs("mine", created);
-  ExclusiveFileClose(created, handle);
-  EXPECT_EQ(exclusive_file_create_new("fresh.dat", &handle), nullptr);
+  HeldFile created = HeldFile::create_new("fresh.dat");
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(created.append("mine", 4));
+  created.close();
+  EXPECT_FALSE(HeldFile::create_new("fresh.dat"));
   EXPECT_EQ(read_file("fresh.dat"), "mine");
 }
 
