@@ -1,11 +1,12 @@
-// Entry point of tt_dos: either runs one of the sysop's commands (--help, --version, setup DIR),
-// which never open a door session, or seeds the random generator, applies the door's command line,
-// opens the door session and runs a game session or the sysop editors, then clears the screen. The
-// door program runs inside door::run_session, so every way out - the normal end, od_exit from a
-// file error, a lost carrier, the time limit - comes back here with its errorlevel as the exit
-// code.
+// Entry point of tt_dos: either runs one of the sysop's commands (--help, --version, setup DIR,
+// check), which never open a door session, or seeds the random generator, applies the door's
+// command line, opens the door session and runs a game session or the sysop editors, then clears
+// the screen. The door program runs inside door::run_session, so every way out - the normal end,
+// od_exit from a file error, a lost carrier, the time limit - comes back here with its errorlevel
+// as the exit code.
 #include <cstdio>
 
+#include "check_command.h"
 #include "common/r250.h"
 #include "common/timing.h"
 #include "door.h"
@@ -62,6 +63,9 @@ int run_sysop_command(int argc, char** argv) {
       return 0;
     case Command::Setup:
       return run_setup_command(command.dir);
+    case Command::Check:
+      seed_from_clock();  // a damaged card is drawn again
+      return check_command(argc - 1, argv + 1);
     case Command::BadUsage:
       std::fprintf(stderr, "tt_dos: %s (tt_dos --help shows every command)\n", command.problem);
       return kExitBadUsage;

@@ -1,16 +1,20 @@
-// Scale of the record files: the login's scan of player.dat with the caller in the last record, and
-// the on-disk sorts of player.dat and horse.dat, each at three sizes so that the growth can be read
-// off (linear for the scan, n log n for the sorts). Runs in a door session of the test harness,
-// which also gives it a scratch directory of its own; the clock is virtual, the files are real.
+// Scale of the record files: the login's scan of player.dat with the caller in the last record, the
+// on-disk sorts of player.dat and horse.dat, and the horse editor's sort, which also carries 1,000
+// players' day cards over to the new record numbers, each at three sizes so that the growth can be
+// read off (linear for the scan, n log n for the sorts). Runs in a door session of the test
+// harness, which also gives it a scratch directory of its own; the clock is virtual, the files are
+// real.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/r250.h"
 #include "door.h"
+#include "horse_records.h"
 #include "store/player_file.h"
 #include "store/record_files.h"
 #include "store/records.h"
@@ -97,6 +101,36 @@ void BM_SortHorseData(benchmark::State& state) {
   state.SetComplexityN(horses);
 }
 
+// 1,000 day files whose cards name horses spread over the whole stable.
+void write_day_files(std::int64_t horses) {
+  std::filesystem::create_directories("temp");
+  for (int record = 1; record <= 1000; ++record) {
+    DayData day{};
+    for (int r = 0; r < 3; ++r) {
+      for (int s = 0; s < 12; ++s) {
+        day.TodaysLineup[r].slot[s] =
+            static_cast<std::int32_t>((record * 37 + r * 12 + s) % horses);
+      }
+    }
+    const std::string path = "temp/" + std::to_string(record) + ".dat";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(&day, sizeof day, 1, out);
+    std::fclose(out);
+  }
+}
+
+void BM_EditorSortWithDayCards(benchmark::State& state) {
+  const std::int64_t horses = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_horses(horses);
+    write_day_files(horses);
+    state.ResumeTiming();
+    editor::sort_horses();
+  }
+  state.SetComplexityN(horses);
+}
+
 BENCHMARK(BM_LoginLastOfPlayers)
     ->Arg(25000)
     ->Arg(50000)
@@ -111,6 +145,13 @@ BENCHMARK(BM_SortPlayerData)
     ->Iterations(2)
     ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_SortHorseData)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_EditorSortWithDayCards)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)

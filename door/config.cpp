@@ -405,6 +405,32 @@ void set_value(T& field, const std::optional<U>& value) {
 
 DoorConfig g_loaded;  // what the reader found at session open
 
+// Walks the settings of a configuration file: calls fn(line number from 1, keyword as written, its
+// table entry or nullptr when unknown, value) for every line that is not blank or a comment.
+template <typename Fn>
+void for_each_setting(std::string_view text, Fn fn) {
+  int number = 0;
+  for (std::string_view line : split_lines(text)) {
+    ++number;
+    line = line.substr(0, kLineMax);
+    line = trim_blanks(line.substr(0, line.find(';')));
+    if (line.empty()) {
+      continue;
+    }
+    const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+    const std::string_view value = trim_blanks(line.substr(word.size()));
+    const std::string_view keyword = word.substr(0, kKeywordMax);
+    const KeywordEntry* found = nullptr;
+    for (const KeywordEntry& entry : kKeywords) {
+      if (iequals(keyword, entry.name)) {
+        found = &entry;
+        break;
+      }
+    }
+    fn(number, word, found, value);
+  }
+}
+
 }  // namespace
 
 std::uint8_t parse_colour(std::string_view value) {
@@ -435,23 +461,24 @@ std::uint8_t parse_colour(std::string_view value) {
 
 DoorConfig parse_config(std::string_view text) {
   DoorConfig config;
-  for (std::string_view line : split_lines(text)) {
-    line = line.substr(0, kLineMax);
-    line = trim_blanks(line.substr(0, line.find(';')));
-    if (line.empty()) {
-      continue;
-    }
-    const std::string_view word = line.substr(0, line.find_first_of(" \t"));
-    const std::string_view value = trim_blanks(line.substr(word.size()));
-    const std::string_view keyword = word.substr(0, kKeywordMax);
-    for (const KeywordEntry& entry : kKeywords) {
-      if (iequals(keyword, entry.name)) {
-        apply_line(config, entry, value);
-        break;
-      }
-    }
-  }
+  for_each_setting(text,
+                   [&](int, std::string_view, const KeywordEntry* entry, std::string_view value) {
+                     if (entry != nullptr) {
+                       apply_line(config, *entry, value);
+                     }
+                   });
   return config;
+}
+
+std::vector<UnknownKeyword> unknown_keywords(std::string_view text) {
+  std::vector<UnknownKeyword> unknown;
+  for_each_setting(
+      text, [&](int line, std::string_view word, const KeywordEntry* entry, std::string_view) {
+        if (entry == nullptr) {
+          unknown.push_back({line, std::string(word)});
+        }
+      });
+  return unknown;
 }
 
 void apply_config_before_dropfile(const DoorConfig& config, ODControl& control) {

@@ -105,6 +105,16 @@ struct DoorConfig {
 // Reads the file's text; never fails (unknown keywords and malformed values are passed over).
 DoorConfig parse_config(std::string_view text);
 
+// A line of a configuration file whose keyword the reader does not know.
+struct UnknownKeyword {
+  int line = 0;         // from 1
+  std::string keyword;  // as written
+  bool operator==(const UnknownKeyword&) const = default;
+};
+// Every unknown keyword of the file's text with its line, in file order (the reader passes them
+// over; a sysop's check reports them).
+std::vector<UnknownKeyword> unknown_keywords(std::string_view text);
+
 // The attribute of a colour value ("bright white on blue" -> 0x1F).
 std::uint8_t parse_colour(std::string_view value);
 

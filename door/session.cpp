@@ -413,8 +413,8 @@ SessionEnd run_session(const std::function<void()>& body) {
   return {0, ODEndReason::Normal, returned};  // the session had already ended
 }
 
-Charset choose_charset(const Transport& transport) {
-  switch (od_control.od_charset) {
+Charset charset_for(ODCharset setting, bool is_local_console, bool is_utf8_console) {
+  switch (setting) {
     case ODCharset::Cp437:
       return Charset::Cp437;
     case ODCharset::Utf8:
@@ -422,10 +422,16 @@ Charset choose_charset(const Transport& transport) {
     case ODCharset::Auto:
       break;
   }
-  if (transport.is_local_console() && transport.is_utf8_console()) {
-    return Charset::Utf8;
-  }
-  return Charset::Cp437;
+  return is_local_console && is_utf8_console ? Charset::Utf8 : Charset::Cp437;
+}
+
+Charset choose_charset(const Transport& transport) {
+  return charset_for(od_control.od_charset, transport.is_local_console(),
+                     transport.is_utf8_console());
+}
+
+bool can_write(const char* path) {
+  return path != nullptr && access(path, W_OK) == 0;
 }
 
 int choose_screen_rows(const Transport& transport) {

@@ -113,6 +113,13 @@ std::unique_ptr<Transport> open_caller_line();
 
 // Chooses the character set from od_control.od_charset and the line.
 Charset choose_charset(const Transport& transport);
+// The same choice from the setting and what the line is: CP437 unless forced, or a local console
+// whose locale says UTF-8.
+Charset charset_for(ODCharset setting, bool is_local_console, bool is_utf8_console);
+
+// Whether this process may write to path (a file or a directory); for the sysop's data check, which
+// must not create anything to find out.
+bool can_write(const char* path);
 // The caller's screen height: the terminal's own when the line knows it, else the drop file's
 // user_screen_length when it is plausible, else 25.
 int choose_screen_rows(const Transport& transport);

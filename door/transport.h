@@ -40,6 +40,9 @@ std::unique_ptr<Transport> make_local_console();
 // While the session opens (the configuration file is being read) there is no line yet: what is
 // written then goes to standard error, and there are never any keys.
 std::unique_ptr<Transport> make_startup_line();
+// No caller at all, for a sysop's tool run from the shell: output goes nowhere, waits really wait,
+// there are never any keys and the carrier never drops. The terminal is left alone.
+std::unique_ptr<Transport> make_no_caller_line();
 // Puts the local console's terminal settings back from a signal handler (async-signal-safe).
 void restore_console_after_signal();
 

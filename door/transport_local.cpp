@@ -166,7 +166,23 @@ class StartupLine final : public Transport {
   bool has_carrier() const override { return true; }
 };
 
+class NoCallerLine final : public Transport {
+ public:
+  bool wait_input(std::int64_t timeout_ms) override {
+    // Never for ever: there is nothing to wait for, so a wait without limit is a long sleep.
+    poll(nullptr, 0, timeout_ms < 0 ? 1000 : static_cast<int>(timeout_ms));
+    return false;
+  }
+  std::size_t read_some(std::uint8_t*, std::size_t) override { return 0; }
+  bool write_all(std::string_view) override { return true; }
+  bool has_carrier() const override { return true; }
+};
+
 }  // namespace
+
+std::unique_ptr<Transport> make_no_caller_line() {
+  return std::make_unique<NoCallerLine>();
+}
 
 std::unique_ptr<Transport> make_startup_line() {
   return std::make_unique<StartupLine>();

@@ -163,7 +163,7 @@ void HorseFileAdd(HorseData* record, std::int32_t* index, std::int32_t* max_inde
     }
   }
   if (added) {
-    SortHorseData();
+    editor::sort_horses();
     if (FindRecord(last_horse_displayed, record, index, *max_index) == 0) {
       *index = 0;
     }
@@ -181,7 +181,7 @@ void HorseEditCurrentRecord(HorseData* record, std::int32_t* index, std::int32_t
   char new_name[sizeof record->Name];
   std::memcpy(new_name, record->Name, sizeof new_name);
   PutHorseRecord(record, index);
-  SortHorseData();
+  editor::sort_horses();
   // The index follows the horse to its new place.
   std::int32_t found = 0;
   if (FindRecord(new_name, record, &found, max_index) == 1) {
@@ -214,7 +214,7 @@ void delete_horse(HorseData* record, std::int32_t* index) {
   std::snprintf(record->Name, sizeof record->Name, "%s", kDeletedName);
   DeleteHorseHistory(record);
   PutHorseRecord(record, index);
-  SortHorseData();
+  editor::sort_horses();
 }
 
 void delete_history(HorseData* record, std::int32_t* index, std::int32_t max_index) {

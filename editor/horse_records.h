@@ -1,5 +1,6 @@
 // The horse editor's work on horse.dat and topthree.dat, apart from its screen: new horses, the
-// duplicate-name check, emptying histories and packing the file on leaving. Every call is one or
+// duplicate-name check, emptying histories, sorting and packing the file. Sorting and packing give
+// horses new record numbers, so they carry the players' race cards along. Every call is one or
 // more complete exclusive file operations; failures end the session through FileError.
 #pragma once
 
@@ -22,10 +23,13 @@ void DeleteHorseHistory(game::HorseData* record);
 // Empties the history of records 0 .. max_index - 1 of horse.dat and removes topthree.dat.
 void DeleteAllHistory(std::int32_t max_index);
 
-// With kPackThreshold or more deleted records, rebuilds horse.dat without them (through horse.new,
-// renamed over horse.dat only once complete) and sorts it; *max_index becomes the new count. When
-// the rebuild fails horse.dat stays as it was and horse.new is removed.
+// With kPackThreshold or more deleted records, rebuilds horse.dat without them, sorted by name,
+// through horse.new renamed over it once complete; *max_index becomes the new count. Every day
+// file's card follows its horses to their new numbers, and a race that named a horse packed away
+// is redrawn with its open tickets voided. When the rebuild fails horse.dat stays as it was.
 void PackHorseData(game::HorseData* record, std::int32_t* max_index);
+// The editor's sort after a change (SortHorseData's order), with the day cards carried along.
+void sort_horses();
 
 // Stores a new horse over the first deleted record, or appends it; *index becomes its record number
 // and *max_index grows when it was appended.

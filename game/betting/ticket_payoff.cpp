@@ -28,15 +28,6 @@ namespace game {
 
 namespace {
 
-#pragma pack(push, 1)
-struct PayoffProgress {
-  std::uint8_t race;      // DayDat.RacesCompleted of the race being paid
-  std::uint32_t settled;  // positions settled, ticket file first, then the daily doubles
-  double cash;            // PDat.CashOnHand after them
-};
-#pragma pack(pop)
-static_assert(sizeof(PayoffProgress) == 13);
-
 // The position PayTickets is settling, -1 outside it.
 int settling_position = -1;
 

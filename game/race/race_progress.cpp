@@ -15,15 +15,7 @@ namespace game {
 
 namespace {
 
-#pragma pack(push, 1)
-struct ProgressRecord {
-  std::int32_t RaceTime;
-  std::uint8_t race;
-  Lineup lineup;
-  std::uint8_t stage;
-  std::uint32_t top_three;
-};
-#pragma pack(pop)
+using ProgressRecord = RaceProgressRecord;
 
 // False when no day file path is set (nothing to keep the progress beside).
 bool progress_path(char* out, std::size_t size) {

@@ -1,7 +1,7 @@
 // The command line. The door's own keywords LOCAL, HELP and edit count in any letter case, and any
 // other argument is the path of the door configuration file; they are applied to od_control before
-// the door session opens. The sysop's commands (--help, --version, setup DIR) are sorted out first
-// and never open a session. Running with no argument keeps the classic usage text.
+// the door session opens. The sysop's commands (--help, --version, setup DIR, check) are sorted out
+// first and never open a session. Running with no argument keeps the classic usage text.
 #include "session/command_line.h"
 
 #include <cctype>
@@ -68,7 +68,13 @@ ParsedCommand parse_command(int ac, char** av) {
       parsed.command = Command::Version;
     }
   }
-  if (parsed.command == Command::Version || ac < 2 || !same_ignoring_case(av[1], "setup")) {
+  if (parsed.command == Command::Version || ac < 2) {
+    return parsed;
+  }
+  if (same_ignoring_case(av[1], "check")) {
+    return {Command::Check};
+  }
+  if (!same_ignoring_case(av[1], "setup")) {
     return parsed;
   }
   if (ac != 3) {

@@ -12,6 +12,7 @@ enum class Command : unsigned char {
   Usage,     // --help or -h anywhere: the sysop's usage text, exit code 0
   Version,   // --version anywhere: "tt_dos (Trottarine) VERSION", exit code 0
   Setup,     // setup DIR: make DIR a door directory
+  Check,     // check [--repair] [CONFIG]: the data check; its own arguments follow "check"
   BadUsage,  // a sysop's command with missing or extra words; the problem is in ParsedCommand
 };
 

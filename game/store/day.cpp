@@ -15,6 +15,9 @@
 #include "common/file_time.h"
 #include "common/r250.h"
 #include "door.h"
+#include "store/card_draw.h"
+#include "store/day_mend.h"
+#include "store/file_checks.h"
 #include "store/record_files.h"
 #include "store/state.h"
 
@@ -22,8 +25,6 @@ namespace game {
 
 namespace {
 
-constexpr int kHorsesNeeded = 36;  // three races of up to 12 horses, no horse twice in a day
-constexpr int kJockeyCount = 20;
 constexpr int kMostHorsesDrawn = 65535;  // the draw takes a 16-bit count
 
 bool day_established = false;
@@ -48,46 +49,13 @@ void set_day_path(char* out, const char* suffix) {
   std::snprintf(out, sizeof DayDatPath, "%s", chosen.c_str());
 }
 
-// Draws one race's horses and jockeys; horses already taken today are skipped upward, wrapping.
-void draw_race(Lineup& race, std::vector<bool>& horse_taken, std::uint16_t horse_count) {
-  bool jockey_taken[kJockeyCount] = {};
-  const unsigned horses = r250n(7) + 6;
-  for (unsigned slot = 0; slot < horses; ++slot) {
-    unsigned horse = r250n(horse_count);
-    while (horse_taken[horse]) {
-      horse = horse + 1 == horse_count ? 0 : horse + 1;
-    }
-    horse_taken[horse] = true;
-    race.slot[slot] = static_cast<std::int32_t>(horse);
-    unsigned jockey = r250n(kJockeyCount);
-    while (jockey_taken[jockey]) {
-      jockey = jockey + 1 == kJockeyCount ? 0 : jockey + 1;
-    }
-    jockey_taken[jockey] = true;
-    race.jockey[slot] = static_cast<std::uint8_t>(jockey);
-  }
-  if (horses < 12) {
-    race.slot[horses] = -1;
-  }
-}
-
-// Table indexes read from a day file are brought into range, so that no screen indexes past a
-// table.
-void mend_day_state() {
-  if (DayDat.RacesCompleted > 3) {
-    DayDat.RacesCompleted = 3;
-  }
-  for (Lineup& race : DayDat.TodaysLineup) {
-    if (race.TrackCondition > 3) {
-      race.TrackCondition = 2;
-    }
-    if (race.RaceLength > 7) {
-      race.RaceLength = 0;
-    }
-    for (std::uint8_t& jockey : race.jockey) {
-      jockey = static_cast<std::uint8_t>(jockey % kJockeyCount);
-    }
-  }
+// Tells the caller the stable is too small for a card and ends the program with code 1.
+void refuse_too_few_horses() {
+  od_printf("\nYou need at least %d horses in the Horse File to begin racing.\n",
+            kCardHorsesNeeded);
+  od_printf("Please notify the System Operator.  Press any key to exit\n");
+  od_get_key(TRUE);
+  od_exit(1, FALSE);
 }
 
 }  // namespace
@@ -142,11 +110,8 @@ void CreateDayData() {
 
 void GetTodaysLineup() {
   const std::int32_t count = HowManyHorses();
-  if (count < kHorsesNeeded) {
-    od_printf("\nYou need at least %d horses in the Horse File to begin racing.\n", kHorsesNeeded);
-    od_printf("Please notify the System Operator.  Press any key to exit\n");
-    od_get_key(TRUE);
-    od_exit(1, FALSE);
+  if (count < kCardHorsesNeeded) {
+    refuse_too_few_horses();
     return;
   }
   const auto horse_count =
@@ -190,12 +155,24 @@ int SaveDayDat() {
 }
 
 int LoadDayDat() {
-  // A day file too short to hold a whole day is not used: the day is drawn anew rather than played
-  // from a card and pools that are partly missing.
-  if (!load_day_file(DayDatPath, &DayDat)) {
+  // A horse.dat that is there but could not be opened (another node held it past the wait) cannot
+  // judge the card: it is then taken as it is.
+  std::int32_t horse_count = HowManyHorses();
+  std::error_code error;
+  if (horse_count == 0 && std::filesystem::file_size("horse.dat", error) > 0 && !error) {
+    horse_count = kHorseCountUnknown;
+  }
+  DayData loaded;
+  const DayMend mend =
+      load_and_mend_day(day_files_for(DayDatPath), horse_count, record_number, &PDat, loaded);
+  if (mend.is_missing) {
     return 1;
   }
-  mend_day_state();
+  if (mend.needs_horses) {
+    refuse_too_few_horses();
+    return 1;
+  }
+  DayDat = loaded;
   day_established = true;
   return 0;
 }

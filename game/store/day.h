@@ -13,7 +13,8 @@ void GetTodaysLineup();  // draws the three races into DayDat.TodaysLineup; too 
                          // 1
 std::uint8_t GetTrackCondition(std::int8_t PreviousCondition);  // -1 for the day's first race
 int SaveDayDat();  // writes DayDat whole to DayDatPath; 0
-int LoadDayDat();  // 0 when read, 1 when the day file did not open (or was too short to use)
+// 0 when read (and mended when it had to be: see day_mend.h), 1 when the day file did not open.
+int LoadDayDat();
 
 // Calendar time of the start of the week holding calendar_s: the Sunday before, 00:00 local time.
 std::int64_t week_start_s(std::int64_t calendar_s);

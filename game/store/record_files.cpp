@@ -6,9 +6,11 @@
 // pivot name in memory and reads every compared name from the file.
 #include "store/record_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "store/record_steps.h"
 #include "store/shared_file.h"
@@ -236,6 +238,49 @@ bool name_is_exactly(const PlayerData& record, const char* user_name) {
          record.Name[length] == '\0';
 }
 
+// Appends the records of source to out in the order given: a failed read is 4, a failed write 3.
+Failure copy_in_order(HeldFile& source, HeldFile& out, const std::vector<std::int32_t>& order,
+                      HorseData* buffer, const char* operation) {
+  for (const std::int32_t record : order) {
+    if (!source.read_record(record, buffer)) {
+      return {4, operation};
+    }
+    if (!out.append(buffer, sizeof *buffer)) {
+      return {3, operation};
+    }
+  }
+  return {};
+}
+
+// The new order of horse.dat for reorder_horse_file: old record numbers in name order (case
+// ignored, equal names in file order), the deleted ones left out when drop_deleted. Only the names
+// are kept in memory. *read counts the records read.
+std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, HorseData* buffer,
+                                          long* read) {
+  struct Entry {
+    std::int32_t record;
+    char name[sizeof(HorseData::Name)];
+  };
+  std::vector<Entry> entries;
+  for (*read = 0; source.read_record(*read, buffer); ++*read) {
+    if (drop_deleted && is_deleted_name(buffer->Name)) {
+      continue;
+    }
+    Entry entry{static_cast<std::int32_t>(*read), {}};
+    std::memcpy(entry.name, buffer->Name, sizeof entry.name);
+    entries.push_back(entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return compare_names(a.name, b.name, sizeof a.name, kHorses.ignore_case) < 0;
+  });
+  std::vector<std::int32_t> order;
+  order.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    order.push_back(entry.record);
+  }
+  return order;
+}
+
 }  // namespace
 
 // ---- horse.dat and player.dat, one record at a time.
@@ -359,37 +404,25 @@ int count_deleted_horses(std::int32_t max_index, int enough, const char* operati
   return deleted;
 }
 
-std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const char* operation) {
+std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
+                                const RenumberedFn& renumbered, const char* operation) {
   HeldFile source = open_or_fail(kHorseFile, "rb", 5, operation);
   if (!source) {
     return -1;
   }
+  long read = 0;
+  const std::vector<std::int32_t> order = new_horse_order(source, drop_deleted, buffer, &read);
   HeldFile out = HeldFile::open(kPackFile, "wb");
   if (!out) {
     source.close();
     FileError(5, kPackFile, operation);
     return -1;
   }
-  // Every record is copied but the deleted ones; nothing is reported before horse.new is gone.
-  Failure failure;
+  // Nothing is reported before horse.new is gone.
   const char* failed_file = kPackFile;
-  long read = 0;
-  std::int32_t kept = 0;
-  for (; source.read_record(read, buffer); ++read) {
-    if (is_deleted_name(buffer->Name)) {
-      continue;
-    }
-    if (!out.append(buffer, sizeof *buffer)) {
-      failure = {3, operation};
-      break;
-    }
-    ++kept;
-  }
-  if (!out.close() && failure.code == 0) {
-    failure = {3, operation};
-  }
-  if (failure.code == 0 && read < max_index) {
-    failure = {4, operation};
+  Failure failure = read < max_index ? Failure{4, operation}
+                                     : copy_in_order(source, out, order, buffer, operation);
+  if (failure.code == 4) {
     failed_file = kHorseFile;
   }
   if (failure.code == 0 && !source.replace_with(kPackFile)) {
@@ -397,12 +430,23 @@ std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const ch
     failed_file = kHorseFile;
   }
   if (failure.code != 0) {
+    out.close();
     source.close();
     remove_data_file(kPackFile);
     FileError(failure.code, failed_file, operation);
     return -1;
   }
-  return kept;
+  // The new file stays held (out) until the callback is done: a node that opens horse.dat meanwhile
+  // waits for it there.
+  const auto count = static_cast<std::int32_t>(order.size());
+  if (renumbered) {
+    std::vector<std::int32_t> moved(static_cast<std::size_t>(read), -1);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      moved[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+    }
+    renumbered(moved, count);
+  }
+  return count;
 }
 
 // ---- player.dat, the login and the player editor.

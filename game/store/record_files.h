@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "common/file_time.h"
 #include "store/records.h"
@@ -54,11 +55,18 @@ bool append_horse(const HorseData& record, const char* operation);
 bool stored_horse_named(const char* name, std::int32_t max_index, const char* operation);
 // Deleted records among the first max_index, counted from record 0 until enough are found.
 int count_deleted_horses(std::int32_t max_index, int enough, const char* operation);
-// Rebuilds horse.dat without its deleted records: every other record, also any past max_index that
-// another editor added meanwhile, is copied to horse.new, which replaces horse.dat in one rename
-// only once complete; a failure removes horse.new and leaves horse.dat as it was. buffer is the
-// scratch record. Returns the number of records kept, or -1 after a failure.
-std::int32_t pack_horse_file(HorseData* buffer, std::int32_t max_index, const char* operation);
+// Called by reorder_horse_file while the new horse.dat is held: moved[old] is the new number of
+// each old record (-1 for one left out), count the new number of records.
+using RenumberedFn =
+    std::function<void(const std::vector<std::int32_t>& moved, std::int32_t count)>;
+// Rewrites horse.dat in name order (case ignored, equal names in file order), without its deleted
+// records when drop_deleted: every record, also any past max_index that another editor added
+// meanwhile, goes in its place to horse.new, which replaces horse.dat in one rename only once
+// complete; renumbered then runs before any other node can open the new file. A failure removes
+// horse.new and leaves horse.dat as it was. buffer is the scratch record. Returns the number of
+// records, or -1 after a failure.
+std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
+                                const RenumberedFn& renumbered, const char* operation);
 
 // --- player.dat, the login and the player editor.
 // Creates player.dat holding only its header record when it cannot be opened for reading; a

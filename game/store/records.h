@@ -119,6 +119,23 @@ struct hscore {
   double NetWorth;
 };
 
+// How far the current race got: temp/<record>.run, beside the day file. The race index, lineup and
+// start time name the race it belongs to.
+struct RaceProgressRecord {
+  std::int32_t RaceTime;
+  std::uint8_t race;  // DayDat.RacesCompleted of the race
+  Lineup lineup;
+  std::uint8_t stage;       // 0 not started, 1 running, 2 recording histories, 3 recorded
+  std::uint32_t top_three;  // the race's top-three line, from stage 2 on
+};
+
+// How far the payoff of the race just run got: temp/<record>.pay.
+struct PayoffProgress {
+  std::uint8_t race;      // DayDat.RacesCompleted of the race being paid
+  std::uint32_t settled;  // positions settled, ticket file first, then the daily doubles
+  double cash;            // PDat.CashOnHand after them
+};
+
 #pragma pack(pop)
 
 // The results of the race just run; memory only.
@@ -202,6 +219,12 @@ static_assert(offsetof(Bet, Time) == 19);
 static_assert(offsetof(Bet, FirstHorse) == 28);
 static_assert(offsetof(Bet, SecondHorse) == 29);
 static_assert(offsetof(Bet, ThirdHorse) == 41);
+
+static_assert(sizeof(RaceProgressRecord) == 72);
+static_assert(offsetof(RaceProgressRecord, lineup) == 5);
+static_assert(offsetof(RaceProgressRecord, stage) == 67);
+static_assert(sizeof(PayoffProgress) == 13);
+static_assert(offsetof(PayoffProgress, cash) == 5);
 
 static_assert(sizeof(hscore) == 48);
 static_assert(offsetof(hscore, LastTimePlayed) == 36);

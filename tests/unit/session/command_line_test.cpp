@@ -131,6 +131,10 @@ TEST(CommandLine, SysopCommandsBeforeTheDoorsKeywords) {
       {{"setup", "a", "b"}, Command::BadUsage, nullptr},
       {{"setup", "--help"}, Command::Usage, nullptr},
       {{"door.cfg", "setup"}, Command::Door, nullptr},
+      {{"check"}, Command::Check, nullptr},
+      {{"CHECK", "--repair", "node1.cfg"}, Command::Check, nullptr},
+      {{"check", "--help"}, Command::Usage, nullptr},
+      {{"door.cfg", "check"}, Command::Door, nullptr},
       {{"local", "edit"}, Command::Door, nullptr},
       {{"HELP"}, Command::Door, nullptr},  // the classic keyword keeps its classic usage text
   };

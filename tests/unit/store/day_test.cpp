@@ -15,6 +15,7 @@
 
 #include "common/file_time.h"
 #include "common/r250.h"
+#include "crowd/crowd.h"
 #include "data_files.h"
 #include "door.h"
 #include "screen/race_screen.h"
@@ -94,6 +95,17 @@ void expect_valid_card(const DayData& day, int horse_count) {
     }
   }
 }
+
+// Writes value over the 4 bytes at offset of the day file.
+void damage_day_file(long offset, std::int32_t value) {
+  std::FILE* file = std::fopen("temp/1.dat", "rb+");
+  std::fseek(file, offset, SEEK_SET);
+  std::fwrite(&value, sizeof value, 1, file);
+  std::fclose(file);
+}
+
+constexpr long kSlotOffset = 20;  // TodaysLineup[0].slot[0]
+constexpr long kLineupSize = sizeof(Lineup);
 
 }  // namespace
 
@@ -288,7 +300,9 @@ TEST(Day, TooFewHorsesEndsWithCodeOneAndKeepsTheLastPlayedTime) {
   EXPECT_EQ(day_file_size(), 0u) << "no day file with a card that was never drawn";
 }
 
-TEST(Day, ShortOrMissingDayFileStartsANewDay) {
+// A day file cut short keeps the races it says were run (the rest of the day is set up again); a
+// missing one starts a new day.
+TEST(Day, ShortDayFileResumesItsDayAndAMissingOneStartsANewDay) {
   test::Harness h;
   write_stable(48);
   log_in(h);
@@ -296,12 +310,31 @@ TEST(Day, ShortOrMissingDayFileStartsANewDay) {
   h.run([] { SaveDayDat(); });
   std::filesystem::resize_file("temp/1.dat", 9000);
   log_in(h);
-  EXPECT_EQ(DayDat.RacesCompleted, 0);
+  EXPECT_EQ(DayDat.RacesCompleted, 1);
+  EXPECT_EQ(DayDat.ToPostTime, -1);
+  expect_valid_card(DayDat, 48);
   EXPECT_EQ(day_file_size(), 9082u);
 
   std::filesystem::remove_all("temp");
   log_in(h);
   EXPECT_EQ(day_file_size(), 9082u) << "temp is made again at the first save";
+}
+
+// Once the day's races are run, no damage to its file opens it again: cut anywhere, even before
+// the count of races run, the day stays closed until tomorrow.
+TEST(Day, ClosedDayCutShortStaysClosed) {
+  for (const std::uintmax_t size : {9000u, 300u, 100u, 4u, 0u}) {
+    test::Harness h;
+    write_stable(48);
+    log_in(h);
+    DayDat.RacesCompleted = 3;
+    h.run([] { SaveDayDat(); });
+    std::filesystem::resize_file("temp/1.dat", size);
+    EXPECT_EQ(log_in(h), -1);
+    EXPECT_EQ(DayDat.RacesCompleted, 3) << "cut to " << size;
+    expect_valid_card(DayDat, 48);
+    EXPECT_EQ(day_file_size(), 9082u);
+  }
 }
 
 TEST(Day, OutOfRangeTableIndexesAreMended) {
@@ -318,6 +351,91 @@ TEST(Day, OutOfRangeTableIndexesAreMended) {
   EXPECT_EQ(DayDat.TodaysLineup[1].TrackCondition, 2);
   EXPECT_EQ(DayDat.TodaysLineup[2].RaceLength, 0);
   EXPECT_LT(DayDat.TodaysLineup[0].jockey[3], 20);
+}
+
+// Any horse number outside horse.dat in a line-up, a horse twice or a field too small to race: the
+// login mends the card, every horse of the day can then be read, and the door's log says so.
+// Before, every later login ended with FileError 4 or 6 on horse.dat.
+TEST(Day, DamagedCardNeverLocksTheCallerOut) {
+  struct Case {
+    long offset;
+    std::int32_t value;
+    int race;  // the race that is redrawn
+  };
+  const Case cases[] = {
+      {kSlotOffset, 1000000000, 0},
+      {kSlotOffset, -7, 0},
+      {kSlotOffset + kLineupSize + 4, 48, 1},
+      {kSlotOffset + 2 * kLineupSize + 3 * 4, -1, 2},  // three horses left in race 3
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    write_stable(48);
+    log_in(h);
+    const DayData before = DayDat;
+    damage_day_file(c.offset, c.value);
+    od_control.od_logfile_disable = false;
+    std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "door.log");
+    EXPECT_EQ(log_in(h), -1);
+    expect_valid_card(DayDat, 48);
+    for (int r = 0; r < 3; ++r) {
+      if (r != c.race) {
+        EXPECT_EQ(std::memcmp(&DayDat.TodaysLineup[r], &before.TodaysLineup[r], sizeof(Lineup)), 0)
+            << "offset " << c.offset << ": race " << r << " keeps its horses";
+      }
+    }
+    EXPECT_EQ(h.run([] {
+      for (std::uint8_t r = 0; r < 3; ++r) {
+        GetSpectatorPerceptionFactor(SpectatorPerceptionFactor, r);
+      }
+    }),
+              -1);
+    EXPECT_NE(test::file_bytes("door.log").find("redrawn"), std::string::npos);
+    DayData stored{};
+    std::memcpy(&stored, test::file_bytes("temp/1.dat").data(), sizeof stored);
+    EXPECT_EQ(std::memcmp(&stored, &DayDat, sizeof stored), 0) << "the mended day is saved";
+  }
+}
+
+// A redrawn race that tickets were bought on voids them: the stakes not yet settled go back to the
+// player (in PDat and in player.dat), the ticket files go and the race is set up again.
+TEST(Day, RedrawnRaceVoidsItsOpenTickets) {
+  struct Case {
+    int settled;  // tickets the payoff file says were paid; -1 for no payoff file
+    double cash_after;
+  };
+  for (const Case c : {Case{-1, 1000.0}, Case{1, 990.0}}) {
+    test::Harness h;
+    write_stable(48);
+    log_in(h);
+    DayDat.ToPostTime = 200;
+    DayDat.TotalBets_Win = 400;
+    PDat.CashOnHand = 975.0;
+    Bet ten{};
+    ten.Type = 0;
+    ten.BaseAmount = ten.TotalCost = 10;
+    Bet fifteen = ten;
+    fifteen.Type = 3;
+    fifteen.BaseAmount = 5;
+    fifteen.TotalCost = 15;
+    test::write_records<Bet>("temp/1.bet", {ten, fifteen});
+    if (c.settled >= 0) {
+      const PayoffProgress pay{0, static_cast<std::uint32_t>(c.settled), 975.0};
+      test::write_records<PayoffProgress>("temp/1.pay", {pay});
+    }
+    h.run([] {
+      SaveDayDat();
+      SavePlayerRecord(&PDat, &record_number);
+    });
+    damage_day_file(kSlotOffset, 1000000000);
+    log_in(h);
+    EXPECT_DOUBLE_EQ(PDat.CashOnHand, c.cash_after);
+    EXPECT_DOUBLE_EQ(test::read_records<PlayerData>("player.dat").at(1).CashOnHand, c.cash_after);
+    EXPECT_FALSE(std::filesystem::exists("temp/1.bet"));
+    EXPECT_FALSE(std::filesystem::exists("temp/1.pay"));
+    EXPECT_EQ(DayDat.ToPostTime, -1);
+    EXPECT_EQ(DayDat.TotalBets_Win, 0u);
+  }
 }
 
 // A child saves the day file again and again, alternating two contents, and is killed at a moment
@@ -355,4 +473,18 @@ TEST(Day, WeekStartsOnSundayAtMidnight) {
   EXPECT_EQ(week_start_s(sunday), sunday);
   EXPECT_EQ(week_start_s(sunday - 1),
             local_time(now.year, now.month, now.day - now.weekday - 7, 0, 0));
+}
+
+// horse.dat held by another node past the wait at login cannot judge the card: the day is taken
+// as it is, and the caller is not sent away as if the stable were too small.
+TEST(Day, HorseFileOutOfReachLeavesTheCardAlone) {
+  test::Harness h;
+  write_stable(48);
+  log_in(h);
+  const DayData before = DayDat;
+  {
+    test::Holder holder("horse.dat", test::Release::Never);
+    EXPECT_EQ(log_in(h), -1);
+  }
+  EXPECT_EQ(std::memcmp(&DayDat.TodaysLineup, &before.TodaysLineup, sizeof before.TodaysLineup), 0);
 }

@@ -1,0 +1,80 @@
+// Pure checks of the data files: each takes a file's bytes (and what it is read against) and says
+// whether the game can use it, with one plain sentence for the sysop; the mend_* functions give the
+// bytes mended and the bytes set aside. The game checks each day card on load with check_card, the
+// same check that `tt_dos check` runs over every day file. No file is opened here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/records.h"
+
+namespace game {
+
+enum class Verdict : std::uint8_t { Ok, Warn, Fail };
+
+// What a check found: the verdict and why (for Ok, a short account of what was found).
+struct Finding {
+  Verdict verdict = Verdict::Ok;
+  std::string reason;
+};
+
+// --- Race cards. A card holds three races of 6 to 12 horses, each a record of horse.dat, none
+// twice in a day.
+enum class CardFault : std::uint8_t { None, HorseOutOfRange, HorseTwice, FieldSize };
+struct CardReport {
+  CardFault fault[3] = {};
+  std::int32_t horse[3] = {};  // the record at fault, or the field size for FieldSize
+  bool is_sound() const;
+};
+CardReport check_card(const DayData& day, std::int32_t horse_count);
+std::string describe_card(const CardReport& report, std::int32_t horse_count);  // "" when sound
+// The first table index of the day out of range ("race 2's track condition is 9"), or "".
+std::string day_index_fault(const DayData& day);
+
+// --- One check per data file. Missing files are given as nothing (an empty view with is_missing).
+inline constexpr std::int32_t kCardHorsesNeeded = 36;  // three races of 12, no horse twice a day
+
+Finding check_horse_file(std::string_view bytes, bool is_missing);
+Finding check_player_file(std::string_view bytes, bool is_missing);
+// is_today: the day file belongs to its player's current day (an older one is drawn anew at the
+// next login, so its faults only warn).
+Finding check_day_file(std::string_view bytes, std::int32_t horse_count, bool is_today);
+Finding check_ticket_file(std::string_view bytes);
+Finding check_race_progress_file(std::string_view bytes);
+Finding check_payoff_progress_file(std::string_view bytes);
+Finding check_high_score_file(std::string_view bytes);
+Finding check_help_file(std::string_view bytes, bool is_missing);
+
+// A top-three line whose race is still being recorded (a race-progress file at that stage): its
+// Used already counts every runner, while only some of their histories name it yet.
+struct PendingLine {
+  std::uint32_t line = 0;
+  std::uint8_t runners = 0;
+};
+Finding check_top_three_file(std::string_view bytes, bool is_missing, std::string_view horse_bytes,
+                             const std::vector<PendingLine>& pending);
+
+// Why a ticket record cannot be a ticket the game sold, or nullptr when it can.
+const char* ticket_fault(const Bet& bet);
+
+// --- Mending. bytes is what the file should now hold; set_aside what was taken out or replaced,
+// for the sysop to keep; what says it in a sentence.
+struct Mended {
+  std::string bytes;
+  std::string set_aside;
+  std::string what;
+};
+Mended mend_horse_file(std::string_view bytes);   // a partial record at the end set aside
+Mended mend_player_file(std::string_view bytes);  // partial record set aside, money not a number 0
+Mended mend_ticket_file(std::string_view bytes);  // damaged tickets and a partial record set aside
+Mended mend_high_score_file(std::string_view bytes);  // damaged entries set aside
+Mended mend_top_three_file(std::string_view bytes, std::string_view horse_bytes,
+                           const std::vector<PendingLine>& pending);  // Used counted again
+
+// The help topics the program shows, each of which online.hlp should hold.
+extern const char* const kHelpTopics[25];
+
+}  // namespace game
