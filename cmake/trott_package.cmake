@@ -30,14 +30,14 @@ set(TROTT_PACKAGE_CONTACT "Trottarine maintainers <trottarine@invalid.example>" 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS tt_dos make_bulletin RUNTIME DESTINATION ${trott_bin_dir})
+install(TARGETS tt_dos make_bulletin tt_league RUNTIME DESTINATION ${trott_bin_dir})
 install(FILES data/online.hlp data/door.cfg data/install-xtrn.ini data/horse_names.txt
         DESTINATION ${trott_data_dir})
 
 # Manual pages, with the version filled in, compressed the way Debian wants them (gzip -9n: no
 # name, no time stamp). The release tarball carries them uncompressed in doc/.
 set(trott_man_gz "")
-foreach(name tt_dos.6 make_bulletin.1)
+foreach(name tt_dos.6 make_bulletin.1 tt_league.1)
   string(REGEX REPLACE ".*\\." "" section ${name})
   set(page ${PROJECT_BINARY_DIR}/man/${name})
   configure_file(docs/man/${name}.in ${page} @ONLY)
@@ -61,6 +61,9 @@ add_custom_command(OUTPUT ${trott_changelog}.gz
 add_custom_target(trott_docs ALL DEPENDS ${trott_man_gz} ${trott_changelog}.gz)
 
 install(FILES docs/sysop.md README.md DESTINATION ${trott_doc_dir})
+# The league's guide and its sample league.cfg go with the documents, never into the door
+# directory: a league.cfg there turns the league on.
+install(FILES docs/league.md data/league.cfg DESTINATION ${trott_doc_dir})
 if(TROTT_LAYOUT STREQUAL "games")
   install(FILES cmake/debian/copyright ${trott_changelog}.gz DESTINATION ${trott_doc_dir})
   install(FILES data/trottarine.logrotate DESTINATION /etc/logrotate.d RENAME trottarine)

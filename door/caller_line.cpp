@@ -113,10 +113,10 @@ std::unique_ptr<Transport> open_caller_line() {
   const bool has_telnet = socket_has_telnet(config.telnet, info->bbs_id);
   char text[160];
   std::snprintf(
-      text, sizeof text, "Drop file %s (%s), %s%s, %d minutes allowed",
+      text, sizeof text, "Drop file %s (%s), %s%s, %d minute%s allowed",
       found->path.filename().c_str(), drop_format_name(info->format), line_name(od_control.od_line),
       od_control.od_line == ODLine::Socket ? (has_telnet ? " with telnet" : " without telnet") : "",
-      od_control.user_timelimit);
+      od_control.user_timelimit, od_control.user_timelimit == 1 ? "" : "s");
   log_line(text);
   switch (od_control.od_line) {
     case ODLine::Socket:

@@ -220,6 +220,7 @@ void Screen::set_cursor(int row, int col) {
 void Screen::clear() {
   cells_.fill({' ', attr_});
   was_cleared_ = true;
+  ++clears_;
   ++version_;
   row_ = 0;
   col_ = 0;

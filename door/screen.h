@@ -68,7 +68,8 @@ class Screen {
   void restore(const Rect& rect, const std::vector<Cell>& saved);
   int take_scroll_count();  // whole-screen scrolls since the last call
   bool take_cleared();      // whether the screen was cleared since the last call
-  std::uint64_t version() const { return version_; }  // changes whenever a cell may have changed
+  std::uint64_t version() const { return version_; }     // changes whenever a cell may have changed
+  std::uint64_t clear_count() const { return clears_; }  // whole-screen clears so far
 
  private:
   enum class Parse : std::uint8_t { Text, Escape, Csi };
@@ -91,6 +92,7 @@ class Screen {
   int scrolls_ = 0;
   bool was_cleared_ = false;
   std::uint64_t version_ = 0;
+  std::uint64_t clears_ = 0;
   Parse parse_ = Parse::Text;
   std::array<int, 16> params_{};
   int param_count_ = 0;

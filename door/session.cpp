@@ -202,11 +202,14 @@ void Session::check_limits() {
     end(kErrorlevelTimeLimit, ODEndReason::TimeLimit);
     return;
   }
-  if (minutes > 0 && !has_warned_time_ && left_ms <= kTimeWarningMs) {
+  // A clear screen wipes the warning; it is shown again after each clear until the time is up.
+  const bool warning_wiped = has_warned_time_ && screen_.clear_count() != warned_clears_;
+  if (minutes > 0 && (!has_warned_time_ || warning_wiped) && left_ms <= kTimeWarningMs) {
     // On the caller's bottom row, as the line or the drop file tells it now (a telnet client may
     // have reported its size since the session opened): row 25 is free on a 25-row screen, and on
     // a 24-row one the warning must stand within the rows the caller sees.
     has_warned_time_ = true;
+    warned_clears_ = screen_.clear_count();
     char text[64];
     std::snprintf(text, sizeof text, " Your time is almost up: %d minute%s left. ",
                   static_cast<int>((left_ms + 59999) / 60000), left_ms > 60000 ? "s" : "");

@@ -92,6 +92,8 @@ class Session {
   bool has_ended_ = false;
   bool has_warned_inactive_ = false;
   bool has_warned_time_ = false;
+  std::uint64_t warned_clears_ =
+      0;  // the screen's clear count when the time warning was last shown
   std::int64_t start_ms_ = 0;
   std::int64_t last_key_ms_ = 0;
   std::int64_t decoder_ms_ = 0;

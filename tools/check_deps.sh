@@ -7,11 +7,13 @@ command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 command -v make >/dev/null 2>&1 || missing="$missing make"
 command -v gzip >/dev/null 2>&1 || missing="$missing gzip"
+# tt_league signs with libsodium, found through pkg-config.
+command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
+[ -f /usr/include/sodium.h ] || missing="$missing libsodium-dev"
 if [ "${1:-}" != "build" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
   [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
   [ -f /usr/include/vterm.h ] || missing="$missing libvterm-dev"
-  command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
   # The install, dist and deb tests: the manual-page check, the package tools and lintian.
   command -v man >/dev/null 2>&1 || missing="$missing man-db"
   command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the include graph of door/, game/, editor/ and app/ against the folders' declared order.
+"""Checks the include graph of door/, game/, league/, editor/ and app/ against the folders' declared order.
 
 A unit is a source file together with the header of the same name beside it (x.cpp and x.h). The check
 fails when a file includes a folder declared above its own (the order below, lowest first), or when
@@ -18,12 +18,13 @@ ORDER = [
     "game/screen",
     "game/betting",
     "game/race",
+    "league",
     "game/session",
     "editor",
     "app",
 ]
 # Where quoted includes are looked for, after the including file's own folder.
-INCLUDE_ROOTS = ["door/include_public", "door", "game", "editor"]
+INCLUDE_ROOTS = ["door/include_public", "door", "game", "editor", "league"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -50,7 +51,7 @@ def resolve(root, including, name):
 
 def read_graph(root):
     edges = {}
-    files = [p for top in ("door", "game", "editor", "app") for p in (root / top).rglob("*")
+    files = [p for top in ("door", "game", "editor", "league", "app") for p in (root / top).rglob("*")
              if p.suffix in (".cpp", ".h")]
     for path in sorted(files):
         rel = str(path.relative_to(root).as_posix())

@@ -45,6 +45,12 @@ for target in "$fuzz"/fuzz_*; do
     # The topic, its window (left 14, top 10, right 54, bottom 18) and the help file.
     fuzz_online_hlp) printf 'RACING FORM CONDITION\n\016\012\066\022' | cat - "$root/data/online.hlp" \
                        > "$corpus/shipped" ;;
+    fuzz_league_files) cp "$root"/data/league.cfg "$corpus"/ ;;
+    fuzz_league_packet|fuzz_league_merge)
+      # A scores packet of two players without its signature (the packet fuzzer signs it).
+      printf 'TTLEAGUE\001\001\025\000\001\000\145\000\025\000\001\000\144\000\350\007\002' > "$corpus/scores"
+      printf '\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\003TTL\000' >> "$corpus/scores"
+      printf '\002\000\000\000\020\047\000\000\000\000\000\000\003Ann\005\000\000\000\000\000\000\000\002Bo' >> "$corpus/scores" ;;
     *) cp "$root"/tests/fixtures/dropfiles/* "$corpus"/ ;;
   esac
   log="$fuzz/$name.log"

@@ -12,6 +12,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "screen/help.h"
+#include "session/league_page.h"
 #include "store/day.h"
 #include "store/high_scores.h"
 #include "store/player_file.h"
@@ -142,6 +143,7 @@ void EndTitleScreen() {
   od_send_file("highscor");
   od_printf("\n\rPress any key to continue...");
   TimedWait(30.0, TRUE);
+  ShowLeaguePage();
 }
 
 }  // namespace game

@@ -172,14 +172,16 @@ TEST(Install, MakeInstallWithAMovedPrefix) {
   ASSERT_EQ(installed.code, 0) << installed.output;
   const fs::path prefix = stage / "usr" / "local";
   for (const char* file :
-       {"bin/tt_dos", "bin/make_bulletin", "share/trottarine/online.hlp",
+       {"bin/tt_dos", "bin/make_bulletin", "bin/tt_league", "share/trottarine/online.hlp",
         "share/trottarine/door.cfg", "share/trottarine/install-xtrn.ini",
         "share/trottarine/horse_names.txt", "share/man/man6/tt_dos.6.gz",
         "share/man/man1/make_bulletin.1.gz", "share/doc/trottarine/sysop.md",
-        "share/doc/trottarine/README.md", "share/doc/trottarine/trottarine.logrotate"}) {
+        "share/doc/trottarine/README.md", "share/doc/trottarine/trottarine.logrotate",
+        "share/man/man1/tt_league.1.gz", "share/doc/trottarine/league.md",
+        "share/doc/trottarine/league.cfg"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
-  for (const char* page : {"man6/tt_dos.6.gz", "man1/make_bulletin.1.gz"}) {
+  for (const char* page : {"man6/tt_dos.6.gz", "man1/make_bulletin.1.gz", "man1/tt_league.1.gz"}) {
     const Ran check = run("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l " +
                           quoted(prefix / "share" / "man" / page) + " >/dev/null");
     EXPECT_EQ(check.code, 0);
@@ -192,6 +194,7 @@ TEST(Install, MakeInstallWithAMovedPrefix) {
   fs::remove_all(stage);
   expect_release_program(moved / "bin" / "tt_dos");
   expect_release_program(moved / "bin" / "make_bulletin");
+  expect_release_program(moved / "bin" / "tt_league");
   expect_sysop_commands(moved / "bin" / "tt_dos");
   const fs::path door = tmp.path() / "bbs" / "doors" / "trott";
   expect_setup(moved / "bin" / "tt_dos", door);
@@ -210,13 +213,16 @@ TEST(Install, DistTarballIsAReadyDoorDirectory) {
       run("tar -C " + quoted(tmp.path() / "unpacked") + " -xzf " + quoted(tarball));
   ASSERT_EQ(unpacked.code, 0) << unpacked.output;
   const fs::path top = tmp.path() / "unpacked" / name;
-  for (const char* file : {"tt_dos", "make_bulletin", "door.cfg", "online.hlp", "install-xtrn.ini",
-                           "horse.dat", "horse_names.txt", "doc/tt_dos.6", "doc/make_bulletin.1",
-                           "doc/sysop.md", "doc/README.md"}) {
+  for (const char* file :
+       {"tt_dos", "make_bulletin", "door.cfg", "online.hlp", "install-xtrn.ini", "horse.dat",
+        "horse_names.txt", "doc/tt_dos.6", "doc/make_bulletin.1", "doc/sysop.md", "doc/README.md",
+        "tt_league", "doc/tt_league.1", "doc/league.md", "doc/league.cfg"}) {
     EXPECT_TRUE(fs::is_regular_file(top / file)) << file;
   }
+  EXPECT_FALSE(fs::exists(top / "league.cfg")) << "the league stays off until the sysop sets it up";
   expect_release_program(top / "tt_dos");
   expect_release_program(top / "make_bulletin");
+  expect_release_program(top / "tt_league");
   expect_sysop_commands(top / "tt_dos");
   expect_first_visit_plays(top / "tt_dos", top);  // as unpacked, it plays at once
   const fs::path door = tmp.path() / "door";
@@ -236,10 +242,11 @@ TEST(Install, DebPackagePassesLintianAndPlays) {
                                "\nSection: games\nArchitecture: amd64\n");
   const Ran contents = run("dpkg-deb -c " + quoted(deb));
   for (const char* file :
-       {"./usr/games/tt_dos", "./usr/games/make_bulletin",
-        "./usr/share/games/trottarine/online.hlp", "./usr/share/man/man6/tt_dos.6.gz",
-        "./usr/share/man/man1/make_bulletin.1.gz", "./usr/share/doc/trottarine/copyright",
-        "./usr/share/doc/trottarine/changelog.gz", "./etc/logrotate.d/trottarine"}) {
+       {"./usr/games/tt_dos", "./usr/games/make_bulletin", "./usr/games/tt_league",
+        "./usr/share/man/man1/tt_league.1.gz", "./usr/share/games/trottarine/online.hlp",
+        "./usr/share/man/man6/tt_dos.6.gz", "./usr/share/man/man1/make_bulletin.1.gz",
+        "./usr/share/doc/trottarine/copyright", "./usr/share/doc/trottarine/changelog.gz",
+        "./etc/logrotate.d/trottarine"}) {
     EXPECT_NE(contents.output.find(std::string(" ") + file + "\n"), std::string::npos) << file;
   }
   EXPECT_EQ(run("dpkg-deb -I " + quoted(deb) + " conffiles").output,

@@ -185,4 +185,27 @@ TEST(TimeLimit, WarningStandsOnTheCallersBottomRow) {
   }
 }
 
+// A screen cleared after the warning (the next screen of the game) does not lose it: it stands
+// again on the bottom row at the next pass, with the minutes left then.
+TEST(TimeLimit, WarningComesBackAfterAClearScreen) {
+  test::Harness h;
+  od_control.user_timelimit = 3;
+  od_control.user_screen_length = 25;
+  std::string before_clear;
+  std::string after_clear;
+  h.run([&] {
+    while (h.now_ms() < 61000 + 500) {
+      od_sleep(1000);
+    }
+    before_clear = h.row_text(25);
+    od_clr_scr();
+    od_printf("next screen");
+    od_sleep(1000);
+    after_clear = h.row_text(25);
+  });
+  EXPECT_NE(before_clear.find("Your time is almost up: 2 minutes left."), std::string::npos);
+  EXPECT_NE(after_clear.find("Your time is almost up:"), std::string::npos) << h.screen_dump();
+  EXPECT_EQ(h.text_at(1, 1, 11), "next screen");
+}
+
 }  // namespace

@@ -1,0 +1,62 @@
+// league.cfg: who this board is in the league and where the mailer's directories are. One
+// "Keyword value" per line, keywords in any letter case, ';' at the start of a comment line.
+// Parsing is pure (text in, struct and problems out); relative paths are taken from the
+// directory of the file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ftn_address.h"
+
+namespace league {
+
+enum class Role { Node, Hub };
+
+inline constexpr std::size_t kMaxLeagueName = 32;  // bytes of the one-token league name
+inline constexpr std::size_t kMaxBbsName = 64;     // bytes of a BBS name
+inline constexpr std::size_t kPublicKeyBytes = 32;
+
+// A board this one trusts: the hub (on a node) or a member (on a hub).
+struct Member {
+  FtnAddress address;
+  std::string public_key;  // 32 raw bytes
+  std::string bbs_name;    // members only
+};
+
+struct LeagueConfig {
+  Role role = Role::Node;
+  std::string league;
+  FtnAddress address;
+  std::string bbs_name;
+  std::filesystem::path config_dir;  // where league.cfg, league.log and league.spool live
+  std::filesystem::path door_dir;    // player.dat read here; league.dat and bulletins written
+  bool has_door_dir = false;         // DoorDir given: on a hub, it is then a board too
+  std::filesystem::path key_file;
+  std::filesystem::path inbound;
+  std::filesystem::path outbound;
+  std::optional<Member> hub;  // a node's hub
+  std::vector<Member> nodes;  // a hub's members
+};
+
+struct ConfigProblem {
+  int line = 0;  // 1-based; 0 for something missing from the whole file
+  std::string message;
+};
+
+struct ParsedConfig {
+  LeagueConfig config;
+  std::vector<ConfigProblem> problems;  // empty when the file is usable
+};
+
+ParsedConfig parse_league_config(std::string_view text, const std::filesystem::path& config_dir);
+// Reads and parses the file; a file that cannot be read is one problem at line 0.
+ParsedConfig read_league_config(const std::filesystem::path& path);
+// The whole file's bytes, or nullopt when it cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+const Member* find_member(const LeagueConfig& config, const FtnAddress& address);  // hub's nodes
+
+}  // namespace league
