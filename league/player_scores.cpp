@@ -3,12 +3,9 @@
 // goes nowhere, as the bulletin tool does.
 #include "player_scores.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <unordered_set>
 
 #include "clock.h"
@@ -18,22 +15,11 @@
 #include "store/record_files.h"
 #include "store/records.h"
 #include "store/shared_file.h"
+#include "transport.h"
 
 namespace league {
 
 namespace {
-
-// A line with no caller: output is dropped, waits really wait, the carrier never drops.
-class NoCaller final : public door::Transport {
- public:
-  bool wait_input(std::int64_t timeout_ms) override {
-    poll(nullptr, 0, timeout_ms < 0 ? 1000 : static_cast<int>(timeout_ms));
-    return false;
-  }
-  std::size_t read_some(std::uint8_t*, std::size_t) override { return 0; }
-  bool write_all(std::string_view) override { return true; }
-  bool has_carrier() const override { return true; }
-};
 
 // The entry of one record, or false when the record cannot take part.
 bool entry_of(const game::PlayerData& record, ScoreEntry* entry) {
@@ -123,7 +109,7 @@ BoardScores read_board_scores(const std::filesystem::path& door_dir, const Leagu
   // tt_league has no caller: a silent session, ended by run_session as any door program's is.
   od_control.od_logfile_disable = true;
   od_control.od_inactivity = 0;
-  door::Session session(std::make_unique<NoCaller>(), door::active_clock());
+  door::Session session(door::make_no_caller_line(), door::active_clock());
   door::set_current_session(&session);
   door::run_session([&] { read_held(path, week, out); });
   door::set_current_session(nullptr);

@@ -3,32 +3,19 @@
 // in a door session whose line goes nowhere, so the file locking and retries are the game's too.
 // Usage: make_bulletin [data directory]. Exit code 0 when both bulletins were written; 1 without a
 // highscor.dat; otherwise the file-error code of the step that failed.
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "door.h"
 #include "session.h"
 #include "store/high_scores.h"
+#include "transport.h"
 
 using namespace game;
 
 namespace {
-
-// A line with no caller: output is dropped, waits really wait, the carrier never drops.
-class NoCaller final : public door::Transport {
- public:
-  bool wait_input(std::int64_t timeout_ms) override {
-    poll(nullptr, 0, timeout_ms < 0 ? 1000 : static_cast<int>(timeout_ms));
-    return false;
-  }
-  std::size_t read_some(std::uint8_t*, std::size_t) override { return 0; }
-  bool write_all(std::string_view) override { return true; }
-  bool has_carrier() const override { return true; }
-};
 
 void report_failure() {
   std::fprintf(stderr,
@@ -57,7 +44,7 @@ int main(int argc, char** argv) {
   od_control.od_force_local = true;
   od_control.od_logfile_disable = true;
   od_control.od_before_exit = report_failure;  // only a file error ends the session early
-  door::Session session(std::make_unique<NoCaller>(), door::active_clock());
+  door::Session session(door::make_no_caller_line(), door::active_clock());
   door::set_current_session(&session);
   const door::SessionEnd end = door::run_session([] {
     GenerateHighScoreText();

@@ -113,15 +113,18 @@ TEST_F(DoorE2E, HangUpAndSignalsEndTheSessionThroughTheExitPath) {
 }
 
 TEST_F(DoorE2E, TerminalSettingsAreRestoredOnTheWayOut) {
+  // A new pseudo-terminal starts cooked (line editing, echo, output processing). Its settings are
+  // not read before the door starts, because the door may already have put it in raw mode by then.
   DemoDoor door(dir_);
-  const struct termios before = door.terminal_settings();
   start_and_show_window(door);
+  const struct termios during = door.terminal_settings();
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "the door runs the terminal raw";
   door.signal(SIGTERM);
   // Read the settings while the pty is still open: the door restores them before it exits.
   ASSERT_NE(door.wait_exit(), -1);
   const struct termios after = door.terminal_settings();
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
-  EXPECT_EQ(after.c_oflag & OPOST, before.c_oflag & OPOST);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  EXPECT_EQ(after.c_oflag & OPOST, static_cast<tcflag_t>(OPOST));
 }
 
 }  // namespace
