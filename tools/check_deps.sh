@@ -18,6 +18,12 @@ if [ "${1:-}" != "build" ]; then
   command -v man >/dev/null 2>&1 || missing="$missing man-db"
   command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
   command -v lintian >/dev/null 2>&1 || missing="$missing lintian"
+  # The format check and clang-tidy that make test runs first, the include-order check, and the
+  # league's test over real mailers.
+  command -v clang-format-16 >/dev/null 2>&1 || missing="$missing clang-format-16"
+  command -v run-clang-tidy >/dev/null 2>&1 || missing="$missing clang-tidy"
+  command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+  command -v binkd >/dev/null 2>&1 || missing="$missing binkd"
 fi
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
