@@ -13,6 +13,7 @@
 #include "league_text.h"
 #include "outbound.h"
 #include "player_scores.h"
+#include "signing.h"
 #include "standings_files.h"
 #include "week_merge.h"
 #include "workers.h"
@@ -121,21 +122,6 @@ void take_own_scores(LeagueRun& run, std::set<std::int64_t>& changed) {
   if (replace_file(file, packet)) {
     changed.insert(week_index(week));
   }
-}
-
-}  // namespace
-
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // A signed standings packet for one board, streamed to path: the totals and the top ten, then

@@ -26,16 +26,6 @@ void append_le(std::string& out, T value) {
   out.append(bytes, sizeof bytes);
 }
 
-// The little-endian number at p.
-template <typename T>
-T load_le(const char* p) {
-  std::make_unsigned_t<T> value = 0;
-  for (std::size_t k = sizeof(T); k-- > 0;) {
-    value = static_cast<std::make_unsigned_t<T>>((value << 8) | static_cast<std::uint8_t>(p[k]));
-  }
-  return static_cast<T>(value);
-}
-
 void append_string(std::string& out, std::string_view text, std::size_t most) {
   const std::size_t n = std::min(text.size(), most);
   out.push_back(static_cast<char>(n));

@@ -7,9 +7,11 @@
 
 #include <sodium.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "ftn_address.h"
 #include "league_config.h"
@@ -17,6 +19,16 @@
 #include "league_week.h"
 
 namespace league {
+
+// The little-endian number of type T stored at p, as packets hold their numbers.
+template <typename T>
+T load_le(const char* p) {
+  std::make_unsigned_t<T> value = 0;
+  for (std::size_t k = sizeof(T); k-- > 0;) {
+    value = static_cast<std::make_unsigned_t<T>>((value << 8) | static_cast<std::uint8_t>(p[k]));
+  }
+  return static_cast<T>(value);
+}
 
 inline constexpr char kPacketMagic[8] = {'T', 'T', 'L', 'E', 'A', 'G', 'U', 'E'};
 inline constexpr std::uint8_t kPacketVersion = 1;

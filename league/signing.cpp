@@ -19,17 +19,6 @@ namespace {
 
 constexpr char kKeyComment[] = "; Trottarine league secret key: keep this file private.\n";
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 SecretKey::~SecretKey() {
@@ -126,6 +115,17 @@ std::string StreamSigner::finish(const SecretKey& key) {
   unsigned char signature[crypto_sign_BYTES];
   crypto_sign_final_create(&state_, signature, nullptr, key.bytes());
   return {reinterpret_cast<const char*>(signature), sizeof signature};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace league

@@ -49,4 +49,7 @@ class StreamSigner {
   crypto_sign_state state_;
 };
 
+// Writes every byte to fd (a key file or a signed packet); false on any failed write.
+bool write_all(int fd, std::string_view bytes);
+
 }  // namespace league

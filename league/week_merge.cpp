@@ -83,15 +83,6 @@ std::string open_run(const BoardRun& run, OpenRun* out) {
   return "";
 }
 
-template <typename T>
-T load_le(const char* p) {
-  std::make_unsigned_t<T> value = 0;
-  for (std::size_t k = sizeof(T); k-- > 0;) {
-    value = static_cast<std::make_unsigned_t<T>>((value << 8) | static_cast<std::uint8_t>(p[k]));
-  }
-  return static_cast<T>(value);
-}
-
 std::uint64_t address_number(const FtnAddress& a) {
   return (std::uint64_t{a.zone} << 32) | (std::uint64_t{a.net} << 16) | a.node;
 }
