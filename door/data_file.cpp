@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "door.h"
@@ -303,6 +305,15 @@ std::FILE* DataFile::into_stream(const char* mode) {
     fd_ = -1;
   }
   return stream;
+}
+
+FileFault make_directory(const char* path) {
+  if (const FileFault fault = planned(FileStep::OpenToWrite, path); fault != FileFault::None) {
+    return fault;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return fault_of(error.value());
 }
 
 FileFault remove_file(const char* path) {
