@@ -38,6 +38,8 @@ const char* verdict_word(Verdict verdict) {
       return "OK";
     case Verdict::Warn:
       return "WARN";
+    case Verdict::Left:
+      return "LEFT";
     case Verdict::Fail:
       break;
   }
@@ -133,8 +135,15 @@ bool repair(std::FILE* out, const std::vector<CheckItem>& items) {
   }
   std::fprintf(out, "Backup of %d files in %s/\n", copied, dir.c_str());
   for (const CheckItem* item : to_mend) {
+    const MendGuard guard = guard_mend(*item);  // the player's name, held while his files mend
+    if (!guard.left.empty()) {
+      std::fprintf(out, "LEFT  %s: %s\n", item->file.c_str(), guard.left.c_str());
+      continue;
+    }
     const std::string what = mend_file(*item, dir);
-    if (!what.empty()) {
+    if (what.rfind("left: ", 0) == 0) {
+      std::fprintf(out, "LEFT  %s: %s\n", item->file.c_str(), what.c_str() + 6);
+    } else if (!what.empty()) {
       std::fprintf(out, "FIXED %s: %s\n", item->file.c_str(), what.c_str());
       if (item->mend != Mend::DayFile) {  // a day's mending writes its own log line
         door::log_line(("check --repair: " + item->file + ": " + what).c_str());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -38,7 +39,26 @@ struct Survey {
   ReadStatus top_three_read = ReadStatus::Missing;
   std::vector<PendingLine> pending;  // races being recorded, from their progress files
   std::int64_t today_s = 0;          // the start of today, local time
+  std::vector<OnlinePlayer> online;  // players online as player.dat was read
 };
+
+// The online player whose record is record, if any.
+const OnlinePlayer* online_with(const Survey& s, std::uint32_t record) {
+  for (const OnlinePlayer& player : s.online) {
+    if (player.record == record && record != 0) {
+      return &player;
+    }
+  }
+  return nullptr;
+}
+
+std::set<std::uint32_t> online_records(const std::vector<OnlinePlayer>& online) {
+  std::set<std::uint32_t> records;
+  for (const OnlinePlayer& player : online) {
+    records.insert(player.record);
+  }
+  return records;
+}
 
 std::int32_t horse_count(const Survey& s) {
   return static_cast<std::int32_t>(s.horses.size() / sizeof(HorseData));
@@ -112,6 +132,7 @@ Survey take_survey() {
   }
   horses.close();
   s.players = read_file("player.dat", &s.players_read);
+  s.online = online_players(s.players);
   s.today_s = start_of_today();
   return s;
 }
@@ -161,7 +182,7 @@ Mended mend_kind(FileKind kind, const Survey& s, std::string_view bytes) {
     case FileKind::Horses:
       return mend_horse_file(bytes);
     case FileKind::Players:
-      return mend_player_file(bytes);
+      return mend_player_file(bytes, online_records(online_players(bytes)));
     case FileKind::Tickets:
       return mend_ticket_file(bytes);
     case FileKind::TopThree:
@@ -246,6 +267,10 @@ void add_player_files(const Survey& s, std::vector<CheckItem>& items) {
     }
   }
   for (const auto& [record, files] : players) {
+    if (const OnlinePlayer* player = online_with(s, record)) {
+      items.push_back(left_player_files(*player, files.day));
+      continue;
+    }
     if (fs::exists(files.day, error)) {
       items.push_back(day_item(s, record, files));
     }
@@ -299,7 +324,6 @@ std::string mend_records(const CheckItem& item, const std::string& backup_dir) {
   if (item.kind == FileKind::TopThree) {
     horses = HeldFile::open("horse.dat", "rb");
     read_held(horses, &s.horses);
-    s.pending = pending_lines();
   }
   HeldFile file = HeldFile::open(item.file.c_str(), "rb+");
   std::error_code error;
@@ -308,6 +332,14 @@ std::string mend_records(const CheckItem& item, const std::string& backup_dir) {
   }
   if (!file) {
     return "could not be opened to mend; left as it was";
+  }
+  // With both files held no race can write its line now; one that wrote it already is a caller's.
+  if (item.kind == FileKind::TopThree && anyone_playing()) {
+    return "left: callers are playing, and a race being recorded counts its runners first; run "
+           "check again when nobody plays";
+  }
+  if (item.kind == FileKind::TopThree) {
+    s.pending = pending_lines();
   }
   return mend_held(file, item, s, backup_dir);
 }
@@ -324,6 +356,19 @@ std::string mend_day(const CheckItem& item) {
   return mend.what;
 }
 
+// A disagreement in topthree.dat while a caller plays may be his race being recorded.
+CheckItem top_three_item(const Survey& s) {
+  CheckItem item = file_item(s, "topthree.dat", FileKind::TopThree);
+  if (item.finding.verdict == Verdict::Fail && anyone_playing()) {
+    item.finding = {Verdict::Left, item.finding.reason +
+                                       ", but callers are playing and a race being recorded "
+                                       "counts its runners first; run check again when nobody "
+                                       "plays"};
+    item.mend = Mend::None;
+  }
+  return item;
+}
+
 }  // namespace
 
 std::vector<CheckItem> check_data_files() {
@@ -332,7 +377,7 @@ std::vector<CheckItem> check_data_files() {
   items.push_back(file_item(s, "horse.dat", FileKind::Horses));
   items.push_back(file_item(s, "player.dat", FileKind::Players));
   add_player_files(s, items);
-  items.push_back(file_item(s, "topthree.dat", FileKind::TopThree));
+  items.push_back(top_three_item(s));
   items.push_back(file_item(s, "highscor.dat", FileKind::HighScores));
   items.push_back(file_item(s, "online.hlp", FileKind::Help));
   return items;

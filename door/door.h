@@ -318,6 +318,12 @@ FileFault remove_file(const char* path);  // Missing when there is none
 // Makes the directory path and any missing above it (a step OpenToWrite for the plan); None when it
 // is there already.
 FileFault make_directory(const char* path);
+// Gives the file from the name to in one rename (a step Rename for the plan), replacing what to
+// named; Missing when there is no file from.
+FileFault rename_file(const char* from, const char* to);
+// Syncs the directory that holds path, so that the files made, renamed or removed in it stay so
+// after a crash; a plan sees it as a Sync step on that directory.
+FileFault sync_directory(const char* path);
 
 }  // namespace door
 
@@ -389,6 +395,9 @@ void note_session_record(std::string_view name, std::uint32_t record);  // see n
 // on. Hold files left by processes that ended are passed over (and left in place).
 std::vector<PlayerOnline> players_online();
 std::string hold_file_name(std::string_view name);  // "<encoded name>.hold"
+// The holder for the sysop: "Amy is playing (node 2, since 14:03)", or for maintenance "Amy's files
+// are being changed by an editor or a repair (node 0, since 14:03)".
+std::string holder_text(const PlayerOnline& holder);
 inline constexpr char kHoldDirectory[] = "temp/online";
 
 }  // namespace door

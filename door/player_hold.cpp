@@ -245,6 +245,16 @@ void note_session_record(std::string_view name, std::uint32_t record) {
   }
 }
 
+std::string holder_text(const PlayerOnline& holder) {
+  char since[16];
+  format_local(since, sizeof since, "%H:%M", holder.since_s);
+  const std::string where =
+      " (node " + std::to_string(holder.node) + ", since " + std::string(since) + ")";
+  return holder.kind == HoldKind::Playing
+             ? holder.name + " is playing" + where
+             : holder.name + "'s files are being changed by an editor or a repair" + where;
+}
+
 std::vector<PlayerOnline> players_online() {
   std::vector<PlayerOnline> online;
   std::error_code error;

@@ -216,7 +216,7 @@ TEST(CheckCommand, WhatCannotBeMendedIsLeftForTheSysop) {
   EXPECT_TRUE(has_line(run.out, "FAIL  horse.dat: ", "only 20 horses")) << run.out;
   EXPECT_TRUE(has_line(run.out, "FAIL  temp/1.pay: ", "left for the sysop")) << run.out;
   // The day's card names horses past the 20: it cannot be redrawn from so few.
-  EXPECT_TRUE(has_line(run.out, "FIXED temp/1.dat: ", "too few horses")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "LEFT  temp/1.dat: ", "too few horses")) << run.out;
   EXPECT_TRUE(has_line(run.out.substr(run.out.find("Checked again:")), "FAIL  horse.dat: "));
 }
 
