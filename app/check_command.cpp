@@ -21,6 +21,7 @@
 #include "door.h"
 #include "session.h"
 #include "store/file_bytes.h"
+#include "store/player_renumbering.h"
 #include "transport.h"
 
 namespace game {
@@ -178,6 +179,9 @@ std::optional<CheckOptions> parse_check_arguments(int argc, char** argv) {
 }
 
 int run_check(const CheckOptions& options, std::FILE* out) {
+  if (options.repair) {
+    finish_player_renumbering();  // a sort broken off: the players' files are moved first
+  }
   const std::vector<CheckItem> items = run_checks(options);
   const bool has_failed = report(out, items);
   if (!options.repair) {

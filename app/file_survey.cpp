@@ -17,6 +17,7 @@
 #include "door.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 
@@ -117,12 +118,11 @@ bool read_held(HeldFile& file, std::string* bytes) {
   return size == 0 || file.read_at(0, bytes->data(), bytes->size());
 }
 
-// horse.dat is held while topthree.dat and the progress files are read, so that no race adds a
-// history in between (the game writes a race's top-three line and progress file first, then the
-// histories).
-Survey take_survey() {
+// horse.dat (held by the caller) is held while topthree.dat and the progress files are read, so
+// that no race adds a history in between (the game writes a race's top-three line and progress
+// file first, then the histories).
+Survey take_survey(HeldFile& horses) {
   Survey s;
-  HeldFile horses = HeldFile::open("horse.dat", "rb");
   s.top_three = read_file("topthree.dat", &s.top_three_read);
   s.pending = pending_lines();
   if (read_held(horses, &s.horses)) {
@@ -130,7 +130,6 @@ Survey take_survey() {
   } else {
     s.horses = read_file("horse.dat", &s.horses_read);
   }
-  horses.close();
   s.players = read_file("player.dat", &s.players_read);
   s.online = online_players(s.players);
   s.today_s = start_of_today();
@@ -356,6 +355,17 @@ std::string mend_day(const CheckItem& item) {
   return mend.what;
 }
 
+// A sort of player.dat broken off: the players' files are half moved, and judged once it is done.
+CheckItem renumbering_item() {
+  return {"temp/",
+          {Verdict::Left,
+           "a sort of the players was broken off; their files are judged once the next login, "
+           "the player editor or check --repair has completed it"},
+          Mend::None,
+          {},
+          FileKind::Day};
+}
+
 // A disagreement in topthree.dat while a caller plays may be his race being recorded.
 CheckItem top_three_item(const Survey& s) {
   CheckItem item = file_item(s, "topthree.dat", FileKind::TopThree);
@@ -372,11 +382,19 @@ CheckItem top_three_item(const Survey& s) {
 }  // namespace
 
 std::vector<CheckItem> check_data_files() {
-  const Survey s = take_survey();
+  // horse.dat stays held until the players' files are read: a sort of player.dat, which would
+  // renumber them meanwhile, holds it too.
+  HeldFile horses = HeldFile::open("horse.dat", "rb");
+  const Survey s = take_survey(horses);
   std::vector<CheckItem> items;
   items.push_back(file_item(s, "horse.dat", FileKind::Horses));
   items.push_back(file_item(s, "player.dat", FileKind::Players));
-  add_player_files(s, items);
+  if (player_renumbering_is_pending()) {
+    items.push_back(renumbering_item());
+  } else {
+    add_player_files(s, items);
+  }
+  horses.close();
   items.push_back(top_three_item(s));
   items.push_back(file_item(s, "highscor.dat", FileKind::HighScores));
   items.push_back(file_item(s, "online.hlp", FileKind::Help));
