@@ -313,5 +313,8 @@ class DataFile {
 };
 
 FileFault remove_file(const char* path);  // Missing when there is none
+// Syncs the directory that holds path, so that the files made, renamed or removed in it stay so
+// after a crash; a plan sees it as a Sync step on that directory.
+FileFault sync_directory(const char* path);
 
 }  // namespace door

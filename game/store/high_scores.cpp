@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
+#include "common/calendar.h"
 #include "common/file_money.h"
 #include "common/file_time.h"
 #include "common/money_text.h"
 #include "door.h"
-#include "store/day.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -165,16 +165,24 @@ void build_bulletins(const hscore* list, int n, std::string& plain, std::string&
 
 }  // namespace
 
-void UpdateHighScores(double net_worth) {
+hscore high_score_entry(double net_worth) {
   hscore entry{};
   std::memcpy(entry.Name, PDat.Name, strnlen(PDat.Name, sizeof entry.Name - 1));
   entry.LastTimePlayed = file_from_calendar(door::calendar_now_s());
   // Checked before it is merged: the list is ordered by comparing net worths.
   entry.NetWorth = file_from_money(net_worth, MoneyField::NetWorth, "highscor.dat");
+  return entry;
+}
+
+void merge_high_score(const hscore& entry) {
   // An existing list that cannot be held (another node kept it past the wait) is left alone:
   // writing a new list would lose it. This update is skipped; the next one records the net worth
   // again.
   update_high_score_file([&entry](hscore* list, int n) { return merge_entry(list, n, entry); });
+}
+
+void UpdateHighScores(double net_worth) {
+  merge_high_score(high_score_entry(net_worth));
 }
 
 void GenerateHighScoreText() {
