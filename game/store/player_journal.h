@@ -53,10 +53,11 @@ class PlayerChange {
   bool empty() const;  // nothing staged
   // Writes and syncs the journal, makes every staged change, syncs the files and removes the
   // journal; an empty change writes nothing. A failure ends the session through FileError: with
-  // code 3 under `operation` when the journal cannot be written (nothing is changed and no journal
-  // is left), else with the failed step's code under the step's operation (the journal stays and
-  // the next access completes the change). While a commit runs, a nested commit (the session-end
-  // hook, run by a lost carrier inside it) does nothing: the change then lands as a kill's would.
+  // code 5 (no journal can be made) or 3 (it cannot be written whole) under `operation`, when
+  // nothing is changed and no journal is left; else with the failed step's code under the step's
+  // operation, when the journal stays and the next access completes the change. While a commit
+  // runs, a nested commit (the session-end hook, run by a lost carrier inside it) does nothing: the
+  // change then lands as a kill's would.
   void commit(const char* operation);
 
   struct Step;  // one staged step; defined with the journal's format
