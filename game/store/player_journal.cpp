@@ -400,7 +400,7 @@ HeldFile read_journal(const std::string& path, std::string* bytes, bool must_rea
   if (must_reach && (file || file.fault() != door::FileFault::Missing)) {
     FileError(file ? 4 : 5, path.c_str(), kRecoverOperation, file.fault());
   }
-  return HeldFile();
+  return {};
 }
 
 void log_journal(const std::string& path, const std::string& what) {
