@@ -3,7 +3,7 @@
 // read-modify-write, and the new list replaces the old one whole, so no other node's update is lost
 // and a killed process leaves the old or the new list. The bulletins highscor.asc and highscor.ans
 // are written from the list with DOS line ends (every "\n" of their formats becomes CR LF), each
-// replaced whole.
+// replaced whole, and the names in them without their control bytes.
 #include "store/high_scores.h"
 
 #include <cctype>
@@ -114,21 +114,25 @@ void put_rule(std::string& out, char c) {
 }
 
 void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hscore& record) {
+  // A name is the caller's own text: any control byte in it would clear or recolour the screen of
+  // whoever reads the bulletin.
+  const std::string shown = door::printable(record.Name);
+  const char* name = shown.c_str();
   char money[32] = "";
   ascMoney(money, record.NetWorth, 22, 0);
   char date[32] = "";
   door::format_local(date, sizeof date, "%d-%b-%y", calendar_from_file(record.LastTimePlayed));
   if (i == 0) {
     put(plain, "The Highest Roller of them All:\n\r");
-    put(plain, "%s on %s with %s\n\r\n\r", record.Name, date, money);
+    put(plain, "%s on %s with %s\n\r\n\r", name, date, money);
     put(ansi, "\x1b[0;36mThe Highest Roller of them All:\n\r");
-    put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", record.Name, date, money);
+    put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", name, date, money);
   } else if (i == 1) {
     if (record.Name[0] != '\0') {
       put(plain, "Last Week's High Roller:\n\r");
-      put(plain, "%s on %s with %s\n\r\n\r", record.Name, date, money);
+      put(plain, "%s on %s with %s\n\r\n\r", name, date, money);
       put(ansi, "\x1b[0;36mLast Week's High Roller:\n\r");
-      put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", record.Name, date, money);
+      put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", name, date, money);
     }
     put(plain, "     %-34s%13s%23s\n\r", "Name", "Last Played", "Net Worth");
     put(plain, " ");
@@ -140,8 +144,8 @@ void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hsco
     put_rule(ansi, static_cast<char>(196));
     put(ansi, "\n\r");
   } else {
-    put(plain, "     %-34s%12s%24s\n\r", record.Name, date, money);
-    put(ansi, "     \x1b[1;33m%-34s\x1b[0;36m%12s\x1b[0;32m%24s\n\r", record.Name, date, money);
+    put(plain, "     %-34s%12s%24s\n\r", name, date, money);
+    put(ansi, "     \x1b[1;33m%-34s\x1b[0;36m%12s\x1b[0;32m%24s\n\r", name, date, money);
   }
 }
 
