@@ -88,8 +88,8 @@ void prepare_other_files() {
   std::filesystem::remove("highscor.dat");
 }
 
-// The crowd's view of the day's races, worked out from the prepared stable as a session does when it
-// opens a race (the first race's field for the daily double, then the race's own), so that the
+// The crowd's view of the day's races, worked out from the prepared stable as a session does when
+// it opens a race (the first race's field for the daily double, then the race's own), so that the
 // crowd can choose its horses.
 void open_race() {
   GetDailyDoubleInfo();
