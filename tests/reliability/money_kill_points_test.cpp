@@ -35,6 +35,7 @@
 #include "support/file_faults.h"
 #include "support/harness.h"
 #include "unit/betting_fixture.h"
+#include "unit/data_files.h"
 #include "unit/play_day_fixture.h"
 
 using namespace game;
@@ -48,27 +49,8 @@ constexpr char kDayFile[] = "temp/1.dat";
 constexpr char kPayoff[] = "temp/1.pay";
 constexpr char kScores[] = "highscor.dat";
 
-std::string bytes_of(const std::string& name) {
-  std::string bytes;
-  if (std::FILE* in = std::fopen(name.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-      bytes.append(buffer, n);
-    }
-    std::fclose(in);
-  }
-  return bytes;
-}
-
 void put_bytes(const char* name, const void* data, std::size_t size) {
-  std::FILE* out = std::fopen(name, "wb");
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
-}
-
-template <typename Record>
-void put_records(const char* name, const std::vector<Record>& records) {
-  put_bytes(name, records.data(), records.size() * sizeof(Record));
+  test::write_file(name, std::string(static_cast<const char*>(data), size));
 }
 
 // Every file of the door directory and of temp/ but the log, with its bytes.
@@ -81,7 +63,7 @@ Files files_now() {
     for (const auto& entry : fs::directory_iterator(dir, error)) {
       const std::string name = fs::path(entry.path()).lexically_normal().generic_string();
       if (entry.is_regular_file() && name != "door.log") {
-        files[name] = bytes_of(name);
+        files[name] = test::file_bytes(name.c_str());
       }
     }
   }
@@ -276,10 +258,10 @@ void open_betting(test::Harness& h, std::uint8_t race, double cash, const std::v
   HorsesThisRace = static_cast<std::uint8_t>(race == 1 ? 10 : 8);
   put_bytes(kDayFile, &DayDat, sizeof DayDat);
   if (!bought.empty()) {
-    put_records(kTickets, bought);
+    test::write_records(kTickets, bought);
   }
   if (!carried.empty()) {
-    put_records(kDoubles, carried);
+    test::write_records(kDoubles, carried);
   }
   hscore list[3] = {};
   std::snprintf(list[0].Name, sizeof list[0].Name, "Big Winner");
@@ -398,24 +380,7 @@ TEST(MoneyKillPoints, TheWeeklyResetLandsWithTheNewDay) {
 
 namespace {
 
-// Horse 3 won, horse 5 second, horse 1 third; horse 7 won the day's first race.
-BetPayoffs results() {
-  BetPayoffs p{};
-  p.First = 2;
-  p.Second = 4;
-  p.Third = 0;
-  p.First_Win = 16.60f;
-  p.First_Place = 7.20f;
-  p.First_Show = 4.40f;
-  p.Second_Place = 5.00f;
-  p.Second_Show = 3.80f;
-  p.Third_Show = 2.60f;
-  p.Quinella = 31.40f;
-  p.Exacta = 58.00f;
-  p.Trifecta = 412.80f;
-  p.DailyDouble = 97.20f;
-  return p;
-}
+using betting::results;
 
 // A race's payoff: the tickets on file, and the cash after each settled position as the payoff
 // reaches it (settled count, cash).

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,20 @@ std::map<std::string, std::string> files_now() {
   return files;
 }
 
+// Runs commit and returns the journal it wrote, as it stood just before the commit removed it.
+std::string journal_written_by(test::Harness& h, const std::string& path,
+                               const std::function<void()>& commit) {
+  std::string journal;
+  test::FaultPlan plan([&](door::FileStep step, const std::string& at) {
+    if (step == door::FileStep::Remove && at == path && journal.empty()) {
+      journal = test::file_bytes(path.c_str());
+    }
+    return door::FileFault::None;
+  });
+  h.run(commit);
+  return journal;
+}
+
 // The journal the change leaves when its commit is killed just before it removes the journal, and
 // the files as the finished commit leaves them.
 std::string journal_of_finished_change(test::Harness& h,
@@ -81,19 +97,11 @@ std::string journal_of_finished_change(test::Harness& h,
   });
   *after = files_now();
   write_files();
-  std::string journal;
-  test::FaultPlan plan([&journal](door::FileStep step, const std::string& path) {
-    if (step == door::FileStep::Remove && path == "temp/1.jnl" && journal.empty()) {
-      journal = test::file_bytes("temp/1.jnl");
-    }
-    return door::FileFault::None;
-  });
-  h.run([] {
+  return journal_written_by(h, "temp/1.jnl", [] {
     PlayerChange change(1);
     stage(change);
     change.commit("test");
   });
-  return journal;
 }
 
 }  // namespace
@@ -229,24 +237,15 @@ TEST(PlayerJournal, HighScoreEntryIsReplayedOnlyInItsWeek) {
     test::Harness h;
     write_files();
     std::snprintf(PDat.Name, sizeof PDat.Name, "Test Player");
-    std::string journal;
-    {
-      test::FaultPlan plan([&journal](door::FileStep step, const std::string& path) {
-        if (step == door::FileStep::Remove && path == "temp/1.jnl") {
-          journal = test::file_bytes("temp/1.jnl");
-        }
-        return door::FileFault::None;
-      });
-      h.run([] {
-        PlayerChange change(1);
-        hscore entry{};
-        std::snprintf(entry.Name, sizeof entry.Name, "Test Player");
-        entry.LastTimePlayed = static_cast<std::int32_t>(door::calendar_now_s());
-        entry.NetWorth = 321.0;
-        change.merge_high_score(entry);
-        change.commit("test");
-      });
-    }
+    const std::string journal = journal_written_by(h, "temp/1.jnl", [] {
+      PlayerChange change(1);
+      hscore entry{};
+      std::snprintf(entry.Name, sizeof entry.Name, "Test Player");
+      entry.LastTimePlayed = static_cast<std::int32_t>(door::calendar_now_s());
+      entry.NetWorth = 321.0;
+      change.merge_high_score(entry);
+      change.commit("test");
+    });
     fs::remove("highscor.dat");
     test::write_file("temp/1.jnl", journal);
     if (next_week) {
@@ -345,26 +344,17 @@ TEST(PlayerJournal, FullDiskBeforeOrAfterTheJournal) {
 TEST(PlayerJournal, ChangeOfSeveralPlayersIsReplayedBeforeTheLoginLooksForTheCaller) {
   test::Harness h;
   write_files();
-  std::string journal;
-  {
-    test::FaultPlan plan([&journal](door::FileStep step, const std::string& path) {
-      if (step == door::FileStep::Remove && path == "temp/players.jnl") {
-        journal = test::file_bytes("temp/players.jnl");
-      }
-      return door::FileFault::None;
-    });
-    h.run([] {
-      // Records 1 and 2 swap places, and their ticket files with them.
-      PlayerChange change(kSeveralPlayers);
-      const PlayerData other = player("Other One", 7.0);
-      const PlayerData me = player("Test Player", 100.0);
-      change.write("player.dat", sizeof(PlayerData), &other, sizeof other, "sort");
-      change.write("player.dat", 2 * sizeof(PlayerData), &me, sizeof me, "sort");
-      change.replace("temp/2.bet", "mine", 4, "sort");
-      change.remove("temp/1.bet");
-      change.commit("sort");
-    });
-  }
+  const std::string journal = journal_written_by(h, "temp/players.jnl", [] {
+    // Records 1 and 2 swap places, and their ticket files with them.
+    PlayerChange change(kSeveralPlayers);
+    const PlayerData other = player("Other One", 7.0);
+    const PlayerData me = player("Test Player", 100.0);
+    change.write("player.dat", sizeof(PlayerData), &other, sizeof other, "sort");
+    change.write("player.dat", 2 * sizeof(PlayerData), &me, sizeof me, "sort");
+    change.replace("temp/2.bet", "mine", 4, "sort");
+    change.remove("temp/1.bet");
+    change.commit("sort");
+  });
   write_files();
   test::write_file("temp/players.jnl", journal);
   EXPECT_EQ(player_journal_records(), std::vector<std::uint32_t>{kSeveralPlayers});
