@@ -414,6 +414,9 @@ PlayerChange::PlayerChange(std::uint32_t record) : record_(record) {}
 PlayerChange::~PlayerChange() = default;
 
 void PlayerChange::save_player(const PlayerData& player, const char* operation) {
+  if (record_ == kSeveralPlayers) {
+    return;  // record 0 is player.dat's header, never a player
+  }
   Step step;
   step.kind = StepKind::PlayerRecord;
   step.path = kPlayerFile;

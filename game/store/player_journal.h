@@ -33,7 +33,7 @@ class PlayerChange {
   PlayerChange& operator=(const PlayerChange&) = delete;
 
   // The player's record in player.dat (57 bytes at record * 57); on replay it is written only while
-  // that record still holds the same name.
+  // that record still holds the same name. Nothing for kSeveralPlayers (record 0 is the header).
   void save_player(const PlayerData& player, const char* operation = "SavePlayerRecord");
   // size bytes at offset of the file at path, created when missing; the file grows when they reach
   // past its end and keeps any bytes after them.
