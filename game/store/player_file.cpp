@@ -15,6 +15,7 @@
 
 #include "common/timing.h"
 #include "door.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -89,8 +90,10 @@ int ProcessPlayerDat() {
   long_ago.day = 1;
   newcomer.LastTimePlayed = file_from_calendar(door::from_local(long_ago));
   bool found = false;
+  recover_player_journal(kSeveralPlayers);  // a change of several players first: it may move him
   record_number = find_or_add_player(newcomer, &found);
   door::note_session_record(newcomer.Name, record_number);
+  recover_player_journal(record_number);  // his record and files whole before they are read
   if (found) {
     LoadPlayerRecord(&PDat, &record_number);
   } else {
