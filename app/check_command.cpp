@@ -180,7 +180,11 @@ std::optional<CheckOptions> parse_check_arguments(int argc, char** argv) {
 
 int run_check(const CheckOptions& options, std::FILE* out) {
   if (options.repair) {
-    finish_player_renumbering();  // a sort broken off: the players' files are moved first
+    // A sort broken off moves the players' files first, and changes of players' files broken off
+    // are made whole (those of players online are theirs to complete).
+    finish_player_renumbering();
+    std::string playing;
+    recover_offline_journals(&playing);
   }
   const std::vector<CheckItem> items = run_checks(options);
   const bool has_failed = report(out, items);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,5 +79,7 @@ struct MendGuard {
   std::string left;
 };
 MendGuard guard_mend(const CheckItem& item);
+// The LEFT line of a player whose files a broken-off change (his journal) is still to complete.
+std::optional<CheckItem> left_for_journal(std::uint32_t record, const std::string& day_path);
 
 }  // namespace game

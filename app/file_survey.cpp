@@ -270,6 +270,10 @@ void add_player_files(const Survey& s, std::vector<CheckItem>& items) {
       items.push_back(left_player_files(*player, files.day));
       continue;
     }
+    if (std::optional<CheckItem> left = left_for_journal(record, files.day)) {
+      items.push_back(std::move(*left));
+      continue;
+    }
     if (fs::exists(files.day, error)) {
       items.push_back(day_item(s, record, files));
     }

@@ -3,16 +3,20 @@
 // in temp/: it names him on a LEFT line instead. A repair changes another player's files only while
 // it holds that player's name (door.h's hold, as maintenance) and after reading again that his
 // record still names him: a login of his then waits for the mend, and a sort of player.dat that
-// would renumber him cannot run meanwhile. topthree.dat's Used counts are mended only while nobody
-// plays, since a race being recorded counts its runners before their histories name the line.
+// would renumber him cannot run meanwhile. A change of his files broken off (his journal) is
+// completed first; a plain check does not judge files that such a change is still to complete.
+// topthree.dat's Used counts are mended only while nobody plays, since a race being recorded counts
+// its runners before their histories name the line.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "check_items.h"
 #include "door.h"
 #include "store/file_bytes.h"
+#include "store/player_journal.h"
 
 namespace game {
 
@@ -143,8 +147,23 @@ MendGuard guard_mend(const CheckItem& item) {
   if (stored_name(players, record) != name) {
     guard.hold.release();
     guard.left = "player.dat was sorted meanwhile; run check again";
+    return guard;
   }
+  recover_player_journal(record);  // a change of his files broken off is made whole first
   return guard;
+}
+
+std::optional<CheckItem> left_for_journal(std::uint32_t record, const std::string& day_path) {
+  if (peek_player_journal(record) != JournalState::Complete) {
+    return std::nullopt;
+  }
+  return CheckItem{day_path,
+                   {Verdict::Left, "a change of these files (" + player_journal_path(record) +
+                                       ") was broken off; the next login or check --repair "
+                                       "completes it, and they are judged then"},
+                   Mend::None,
+                   {},
+                   FileKind::Day};
 }
 
 }  // namespace game

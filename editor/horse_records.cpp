@@ -81,22 +81,19 @@ void renumber_day_files(const std::vector<std::int32_t>& moved, std::int32_t cou
 
 // Why the cards may not be renumbered now, "" when they may: asked while horse.dat is held, so
 // that no login can read its card meanwhile. A caller online keeps his card in memory and would
-// save it back in the old numbers.
+// save it back in the old numbers; a journal left holds a day in the old numbers.
 std::string reason_to_keep_order() {
   finish_player_renumbering();  // a sort of player.dat broken off: its days are half moved
-  std::string why;
-  for (const door::PlayerOnline& holder : door::players_online()) {
-    if (!holder.is_this_process) {
-      why += (why.empty() ? "" : ", ") + door::holder_text(holder);
-    }
-  }
-  return why;
+  return reason_players_wait();
 }
 
 // Sorts horse.dat (packing it when drop_deleted) with the day cards carried along; the new count,
 // -1 after a failure, or kReorderLeft with *left saying why it waits.
 std::int32_t reorder(bool drop_deleted, HorseData* buffer, std::int32_t max_index,
                      const char* operation, std::string* left) {
+  if (!recover_offline_journals(left)) {
+    return kReorderLeft;
+  }
   return reorder_horse_file(drop_deleted, max_index, buffer, renumber_day_files, operation, [left] {
     *left = reason_to_keep_order();
     return left->empty();

@@ -14,6 +14,11 @@
 // - the day's second race redrawn before it is set up (k = 1, T = -1): the carried daily doubles.
 // A race already run is redrawn for the racing form's sake and voids nothing.
 //
+// The voided tickets, the stakes paid back, the payoff file's cash and the mended day are one
+// change of the player's files (player_journal.h): a kill at any moment pays a stake back once or
+// not yet, never twice. When a payoff under way ends with its race, the cash it had reached comes
+// first; when it goes on, its file is paid the stakes too.
+//
 // Which tickets are open: the ticket file's from the position the payoff file says was settled,
 // when it speaks of the current race, and the carried daily doubles past those it says were
 // settled after the ticket file's. A daily double in the ticket file is settled only through its
@@ -29,11 +34,13 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_money.h"
 #include "door.h"
 #include "store/bet_types.h"
 #include "store/card_draw.h"
 #include "store/file_bytes.h"
 #include "store/file_checks.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 
@@ -147,16 +154,22 @@ void void_record(TicketFile& file, std::size_t k, bool pays_back, Voided& voided
   file.put_void(k);
 }
 
-// Positions settled by the payoff of the current race: ticket file first, then the carried file.
-std::size_t settled_positions(const DayData& day, const DayFiles& files) {
-  std::string pay;
-  if (read_whole_file(files.payoff, pay, 64) != ReadStatus::Read ||
-      pay.size() != sizeof(PayoffProgress)) {
-    return 0;
-  }
+// The payoff file, when it speaks of the current race: how far its payoff got, and the cash after
+// the tickets it settled, which wins over the player's record (the payoff writes the two together).
+struct Payoff {
+  bool is_current = false;
   PayoffProgress progress{};
-  std::memcpy(&progress, pay.data(), sizeof progress);
-  return progress.race == day.RacesCompleted ? progress.settled : 0;
+};
+
+Payoff read_payoff(const DayData& day, const DayFiles& files) {
+  Payoff payoff;
+  std::string pay;
+  if (read_whole_file(files.payoff, pay, 64) == ReadStatus::Read &&
+      pay.size() == sizeof(PayoffProgress)) {
+    std::memcpy(&payoff.progress, pay.data(), sizeof payoff.progress);
+    payoff.is_current = payoff.progress.race == day.RacesCompleted;
+  }
+  return payoff;
 }
 
 // Which bets a redrawn card voids; see the top of the file.
@@ -207,15 +220,26 @@ Voided void_tickets(const DayData& day, const VoidPlan& plan, std::size_t settle
   return voided;
 }
 
-// Pays the voided stakes back into *player, or with player null into that record of player.dat;
-// returns what to tell the log.
-std::string return_stakes(const Voided& voided, std::uint32_t record, PlayerData* player) {
+// What to tell the log of the tickets voided.
+std::string voided_text(const Voided& voided) {
   std::string what = std::to_string(voided.tickets) +
                      (voided.tickets == 1 ? " open ticket voided" : " open tickets voided");
   if (voided.damaged > 0) {
     what += " (" + std::to_string(voided.damaged) + " damaged, nothing paid back for them)";
   }
-  if (voided.dollars == 0) {
+  return what;
+}
+
+// Stages the stakes paid back into *player (the session's record), or with player null into that
+// record of player.dat. When the voiding ends a payoff under way (ends_payoff), the cash it had
+// reached is the player's first; when the payoff goes on, its file gets the stakes too, since its
+// cash wins over the record's when it resumes. Returns what to tell the log.
+std::string stage_refund(const Voided& voided, const Payoff& payoff, bool ends_payoff,
+                         std::uint32_t record, PlayerData* player, const DayFiles& files,
+                         PlayerChange& change) {
+  const std::string what = voided_text(voided);
+  const bool takes_payoff_cash = ends_payoff && payoff.is_current;
+  if (voided.dollars == 0 && !takes_payoff_cash) {
     return what;
   }
   PlayerData stored{};
@@ -228,36 +252,50 @@ std::string return_stakes(const Voided& voided, std::uint32_t record, PlayerData
     return what + ", but there is no player record " + std::to_string(record) + " to pay back $" +
            std::to_string(voided.dollars) + " to";
   }
-  player->CashOnHand += static_cast<double>(voided.dollars);
-  SavePlayerRecord(player, &number);
-  return what + ", $" + std::to_string(voided.dollars) + " paid back";
+  const auto refund = static_cast<double>(voided.dollars);
+  if (takes_payoff_cash) {
+    player->CashOnHand =
+        money_from_file(payoff.progress.cash, MoneyField::Cash, files.payoff.c_str());
+  } else if (payoff.is_current && voided.dollars > 0) {
+    PayoffProgress progress = payoff.progress;
+    progress.cash = file_from_money(
+        money_from_file(progress.cash, MoneyField::Cash, files.payoff.c_str()) + refund,
+        MoneyField::Cash, files.payoff.c_str());
+    change.replace(files.payoff.c_str(), &progress, sizeof progress, "PayTickets");
+  }
+  player->CashOnHand += refund;
+  change.save_player(*player);
+  return voided.dollars == 0 ? what : what + ", $" + std::to_string(voided.dollars) + " paid back";
 }
 
-void store_tickets(const std::string& path, const TicketFile& file) {
-  if (file.has_changed &&
-      replace_whole_file(path.c_str(), file.bytes.data(), file.bytes.size()) != SaveResult::Saved) {
-    FileError(3, path.c_str(), "LoadDayDat");
+void stage_tickets(const std::string& path, const TicketFile& file, PlayerChange& change) {
+  if (file.has_changed) {
+    change.replace(path.c_str(), file.bytes.data(), file.bytes.size(), "LoadDayDat");
   }
 }
 
-// Voids the bets the plan names (see the top of the file); returns what to tell the log.
+// Voids the bets the plan names (see the top of the file), staged in change; returns what to tell
+// the log.
 std::string void_bets(DayData& day, const VoidPlan& plan, const DayFiles& files,
-                      std::uint32_t record, PlayerData* player) {
+                      std::uint32_t record, PlayerData* player, PlayerChange& change) {
   if (!plan.current_race && !plan.daily_doubles && !plan.carried_doubles) {
     return "";
   }
   TicketFile tickets = read_tickets(files.tickets);
   TicketFile carried = read_tickets(files.daily_doubles);
+  const Payoff payoff = read_payoff(day, files);
   // Before its race is set up, the ticket file holds the race before it, settled.
-  const std::size_t settled =
-      day.ToPostTime < 0 && !plan.current_race ? tickets.count() : settled_positions(day, files);
+  const std::size_t settled = day.ToPostTime < 0 && !plan.current_race
+                                  ? tickets.count()
+                                  : (payoff.is_current ? payoff.progress.settled : 0);
   const Voided voided = void_tickets(day, plan, settled, tickets, carried);
-  std::string what = "; " + return_stakes(voided, record, player);
+  std::string what =
+      "; " + stage_refund(voided, payoff, plan.current_race, record, player, files, change);
   if (plan.current_race) {
     // The race starts again from its set-up with its new horses: nothing of its old run is kept.
     for (const std::string* path :
          {&files.tickets, &files.daily_doubles, &files.payoff, &files.progress}) {
-      remove_data_file(path->c_str());
+      change.remove(path->c_str());
     }
     std::memset(reinterpret_cast<char*>(&day) + kPoolsStart, 0, sizeof day - kPoolsStart);
     day.ToPostTime = -1;
@@ -265,8 +303,8 @@ std::string void_bets(DayData& day, const VoidPlan& plan, const DayFiles& files,
                ? what + "; race " + std::to_string(day.RacesCompleted + 1) + " is set up again"
                : what;
   }
-  store_tickets(files.tickets, tickets);
-  store_tickets(files.daily_doubles, carried);
+  stage_tickets(files.tickets, tickets, change);
+  stage_tickets(files.daily_doubles, carried, change);
   return what + " (the daily doubles on race 2)";
 }
 
@@ -322,11 +360,11 @@ bool mend_card(DayData& day, std::int32_t horse_count, Repairs& repairs) {
 
 // The bets of a day cut short: every ticket not yet settled, as if its current race were redrawn.
 std::string void_cut_day(DayData& day, const DayFiles& files, std::uint32_t record,
-                         PlayerData* player) {
+                         PlayerData* player, PlayerChange& change) {
   VoidPlan plan;
   plan.current_race = true;
   plan.carried_doubles = day.RacesCompleted == kSecondLegRace;
-  return void_bets(day, plan, files, record, player);
+  return void_bets(day, plan, files, record, player, change);
 }
 
 }  // namespace
@@ -381,15 +419,25 @@ DayMend load_and_mend_day(const DayFiles& files, std::int32_t horse_count, std::
     mend.needs_horses = true;
     return mend;
   }
+  // The mended day, the voided tickets, the stakes paid back and what the payoff file says land
+  // together: one change of the player's files.
+  PlayerChange change(record);
   if (repairs.void_all) {
-    repairs.what += void_cut_day(day, files, record, player);
+    repairs.what += void_cut_day(day, files, record, player, change);
   } else {
-    repairs.what += void_bets(day, plan_voiding(day, repairs.redrawn), files, record, player);
+    repairs.what +=
+        void_bets(day, plan_voiding(day, repairs.redrawn), files, record, player, change);
   }
-  if (repairs.has_changed) {
+  if (repairs.has_changed && change.empty()) {
+    // The day alone: its replacement is whole by itself.
     if (replace_whole_file(files.day.c_str(), &day, sizeof day) != SaveResult::Saved) {
       FileError(3, files.day.c_str(), "LoadDayDat");
     }
+  } else if (repairs.has_changed) {
+    change.replace(files.day.c_str(), &day, sizeof day, "LoadDayDat");
+    change.commit("LoadDayDat");
+  }
+  if (repairs.has_changed) {
     mend.what = repairs.what.empty() ? "renumbered with horse.dat" : repairs.what;
     door::log_line(("Day file " + files.day + ": " + mend.what).c_str());
   }

@@ -16,6 +16,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "store/player_journal.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -91,7 +92,9 @@ int ProcessPlayerDat() {
   newcomer.LastTimePlayed = file_from_calendar(door::from_local(long_ago));
   bool found = false;
   recover_player_journal(kSeveralPlayers);  // a change of several players first: it may move him
-  record_number = find_or_add_player(newcomer, &found);
+  // A sort broken off is completed before he is looked up: it may move him and his files.
+  record_number = find_or_add_player(
+      newcomer, &found, [](HeldFile& players) { return finish_player_renumbering(players); });
   door::note_session_record(newcomer.Name, record_number);
   recover_player_journal(record_number);  // his record and files whole before they are read
   if (found) {

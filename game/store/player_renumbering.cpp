@@ -18,7 +18,9 @@
 
 #include "door.h"
 #include "store/file_bytes.h"
+#include "store/player_journal.h"
 #include "store/player_sort.h"
+#include "store/record_files.h"
 #include "store/record_steps.h"
 #include "store/records.h"
 #include "store/shared_file.h"
@@ -131,6 +133,11 @@ bool read_plan(Plan* plan) {
   std::string bytes;
   const ReadStatus status = read_whole_file(kPlanPath, bytes, kMostPlanBytes);
   if (status == ReadStatus::Missing) {
+    return false;
+  }
+  if (status == ReadStatus::Read && bytes.empty()) {
+    // Made to be written whole, and killed before it was: no file had moved yet.
+    remove_data_file(kPlanPath);
     return false;
   }
   if (status != ReadStatus::Read || !decode(bytes, plan)) {
@@ -265,29 +272,6 @@ void complete(HeldFile& players, Plan& plan, HeldFile& built) {
   }
 }
 
-// Why the sort must wait: players online (a session keeps its record number), or a change of a
-// player's files still to be completed (its journal names files by the old numbers).
-std::string reason_to_wait() {
-  std::string why;
-  for (const door::PlayerOnline& holder : door::players_online()) {
-    if (!holder.is_this_process) {
-      why += (why.empty() ? "" : ", ") + door::holder_text(holder);
-    }
-  }
-  if (!why.empty()) {
-    return why;
-  }
-  for (const auto& [record, extensions] : carried_files(kTempDir)) {
-    for (const char* extension : extensions) {
-      if (std::strcmp(extension, ".jnl") == 0) {
-        return "a change of player " + std::to_string(record) +
-               "'s files is still to be completed at that player's next login";
-      }
-    }
-  }
-  return "";
-}
-
 // The records whose number the order changes.
 std::vector<Move> moves_of(const std::vector<std::uint32_t>& order) {
   std::vector<Move> moves;
@@ -311,7 +295,7 @@ bool carries_files(const std::vector<Move>& moves) {
 
 // Sorts the held player.dat; see sort_players_with_days.
 PlayerSortResult sort_held(HeldFile& players) {
-  if (std::string why = reason_to_wait(); !why.empty()) {
+  if (std::string why = reason_players_wait(); !why.empty()) {
     return {false, why};
   }
   const long count = players.whole_records<PlayerData>();
@@ -343,9 +327,64 @@ PlayerSortResult sort_held(HeldFile& players) {
   return {true, ""};
 }
 
+std::string stored_name(const std::string& players, std::uint32_t record) {
+  const std::size_t at = static_cast<std::size_t>(record) * sizeof(PlayerData);
+  if (record == 0 || at + sizeof(PlayerData) > players.size()) {
+    return "";
+  }
+  return {players.data() + at, strnlen(players.data() + at, sizeof(PlayerData::Name))};
+}
+
 }  // namespace
 
+std::string reason_players_wait() {
+  std::string why;
+  for (const door::PlayerOnline& holder : door::players_online()) {
+    if (!holder.is_this_process) {
+      why += (why.empty() ? "" : ", ") + door::holder_text(holder);
+    }
+  }
+  if (!why.empty()) {
+    return why;
+  }
+  const std::vector<std::uint32_t> journals = player_journal_records();
+  if (!journals.empty() || peek_player_journal(kSeveralPlayers) != JournalState::None) {
+    return "a change of player " + std::to_string(journals.empty() ? 0 : journals.front()) +
+           "'s files is still to be completed; it is at that player's next login";
+  }
+  return "";
+}
+
+bool recover_offline_journals(std::string* left) {
+  constexpr std::int64_t kHoldWaitMs = 1000;
+  recover_player_journal(kSeveralPlayers);
+  std::string players;
+  read_whole_file(kPlayerFile, players, kMostPlanBytes);
+  left->clear();
+  for (const std::uint32_t record : player_journal_records()) {
+    const std::string name = stored_name(players, record);
+    door::HoldResult result = door::HoldResult::Held;
+    door::PlayerHold hold;
+    if (!name.empty()) {
+      hold = door::PlayerHold::take(name, door::HoldKind::Maintenance, kHoldWaitMs, &result);
+    }
+    if (result == door::HoldResult::Held) {
+      recover_player_journal(record);
+    } else {
+      *left += (left->empty() ? "" : ", ") + name + " is playing";
+    }
+  }
+  return left->empty();
+}
+
+void SortPlayerData() {
+  sort_players_with_days();
+}
+
 PlayerSortResult sort_players_with_days() {
+  if (std::string left; !recover_offline_journals(&left)) {
+    return {false, left};
+  }
   // horse.dat first, as the horse editor takes the two: its renumbering of cards reads every day
   // file, so it may not run while they move.
   HeldFile horses = HeldFile::open(kHorseFile, "rb");

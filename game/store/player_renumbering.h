@@ -24,6 +24,16 @@ struct PlayerSortResult {
 // a change of a player's files waits to be completed; failures are reported through FileError.
 PlayerSortResult sort_players_with_days();
 
+// Why players' files may not be renumbered now, "" when they may: the players online (a session
+// keeps its record number and its card in memory), or a change of a player's files still to be
+// completed (its journal names files by their old numbers). Ask it while holding what a login
+// needs next (horse.dat, player.dat), so that none can start meanwhile.
+std::string reason_players_wait();
+// Completes the journal of every player who is not online, each while his name is held, so that
+// no journal is left to name files by the old numbers. False, with *left saying who, when some
+// player's is left because he plays.
+bool recover_offline_journals(std::string* left);
+
 // Completes a renumbering that a killed process left, while players is held (player.dat as it was
 // opened). True when it did so: player.dat was then replaced, and is to be opened again.
 bool finish_player_renumbering(HeldFile& players);

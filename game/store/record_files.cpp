@@ -15,7 +15,6 @@
 
 #include "common/file_money.h"
 #include "store/block_cache.h"
-#include "store/player_renumbering.h"
 #include "store/player_sort.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
@@ -420,10 +419,6 @@ void SortHorseData() {
   sort_file(kHorses, HowManyHorses());
 }
 
-void SortPlayerData() {
-  sort_players_with_days();
-}
-
 int FindRecord(const char* search, HorseData* record, std::int32_t* index, std::int32_t max_index) {
   return find_record(kHorses, search, record, index, max_index);
 }
@@ -578,11 +573,11 @@ void ensure_player_file() {
   }
 }
 
-std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found) {
+std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found,
+                                 const HeldPlayersFn& first) {
   *found = false;
   HeldFile file = open_or_fail(kPlayerFile, "rb+", 5, kLogin);
-  // A sort broken off is completed before anyone is looked up: it may move him and his files.
-  if (file && finish_player_renumbering(file)) {
+  if (file && first && first(file)) {
     file.close();
     file = open_or_fail(kPlayerFile, "rb+", 5, kLogin);
   }

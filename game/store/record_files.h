@@ -18,6 +18,8 @@
 
 namespace game {
 
+class HeldFile;
+
 // --- horse.dat and player.dat, one record at a time.
 std::int32_t HowManyHorses();  // records in horse.dat; 0 when it won't open
 void GetHorseRecord(HorseData* record, std::int32_t* index);  // reads record *index ("rb": 5, 6, 4)
@@ -28,7 +30,8 @@ int SavePlayerRecord(PlayerData* record, std::uint32_t* index);  // as PutHorseR
 
 void SortHorseData();  // by name ignoring case, records 0..n-1
 // By exact character codes, records 1..n-1, each player's files in temp/ carried with him; not
-// while anyone plays (sort_players_with_days in player_renumbering.h says why).
+// while anyone plays. Defined with the renumbering (player_renumbering.cpp), whose
+// sort_players_with_days also says why it waits.
 void SortPlayerData();
 
 // First record from the first data record whose name begins with search (case ignored). Returns 1
@@ -83,7 +86,11 @@ void ensure_player_file();
 // returned, so that nodes adding players at once get different numbers and a node adding the same
 // name a moment later finds this one. A trailing partial record is written over, and a file that
 // lost its header gets it back first.
-std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found);
+// first, when given, runs once player.dat is held, before the search; true when it replaced the
+// file, which is then opened again.
+using HeldPlayersFn = std::function<bool(HeldFile& players)>;
+std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found,
+                                 const HeldPlayersFn& first = {});
 // Whether one of records 1 .. max_index - 1 is named name, case ignored.
 bool stored_player_named(const char* name, std::int32_t max_index, const char* operation);
 // The editor's write of a record it showed: replacement goes over record index in one hold of

@@ -149,6 +149,16 @@ TEST(DayMend, ARaceBeingPaidIsNotThrownAwayForALaterRace) {
   EXPECT_EQ(std::memcmp(&tickets[2], &win, sizeof win), 0) << "the unpaid winner waits, unmoved";
   EXPECT_TRUE(is_void_ticket(tickets[1]));
   EXPECT_DOUBLE_EQ(cash(), 904.0);
+  // The payoff's own cash, which wins when it resumes, got the stake back too.
+  EXPECT_DOUBLE_EQ(test::read_records<PayoffProgress>("temp/1.pay").at(0).cash, 911.0);
+
+  // The race being paid is itself damaged: it is set up again, its unpaid ticket paid back, and
+  // the cash its payoff had reached is kept.
+  damage_race(0);
+  mend();
+  EXPECT_EQ(stored_day().ToPostTime, -1);
+  EXPECT_FALSE(std::filesystem::exists("temp/1.pay"));
+  EXPECT_DOUBLE_EQ(cash(), 916.0) << "the payoff's $911, and the unpaid $5 ticket back";
 }
 
 // A race already run is redrawn (the racing form reads its horses) but voids nothing; the current

@@ -1,0 +1,402 @@
+// Maintenance and money: `tt_dos check --repair` and the player editor's sort, run while callers
+// play, on a payoff cut short, and killed with SIGKILL before each of their file-system calls in
+// turn. A repair never changes the files of a player who plays, so his next save cannot undo it; a
+// repair of a payoff cut short leaves every winner paid exactly once; a repair that voids tickets
+// pays each stake back exactly once, whatever moment a kill lands at; and the sort brings every
+// player his own day, tickets and money, killed or not. Each test names the money to the cent.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "betting/ticket_payoff.h"
+#include "check_command.h"
+#include "editor.h"
+#include "race/horse_history.h"
+#include "store/bet_types.h"
+#include "store/file_checks.h"
+#include "store/player_file.h"
+#include "store/player_renumbering.h"
+#include "store/record_files.h"
+#include "store/records.h"
+#include "store/state.h"
+#include "support/file_faults.h"
+#include "support/harness.h"
+#include "unit/data_files.h"
+
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kHorses = 48;
+constexpr std::int32_t kOutOfRange = 1000000000;
+
+Bet ticket(BetType type, std::uint32_t amount, std::uint8_t first, int second = -1) {
+  Bet bet{};
+  bet.Type = code_of(type);
+  bet.BaseAmount = bet.TotalCost = amount;
+  bet.FirstHorse = first;
+  if (second >= 0) {
+    bet.SecondHorse[second] = 1;
+  }
+  std::snprintf(bet.Date, sizeof bet.Date, "10-Jan-24");
+  std::snprintf(bet.Time, sizeof bet.Time, "12:00:00");
+  return bet;
+}
+
+PlayerData player(const char* name, double cash, std::int64_t last_played_s) {
+  PlayerData p{};
+  std::snprintf(p.Name, sizeof p.Name, "%s", name);
+  p.CashOnHand = cash;
+  p.LastTimePlayed = static_cast<std::int32_t>(last_played_s);
+  return p;
+}
+
+// A day at race k with clock t: races of 8, 12 and 6 horses, distinct.
+DayData day_at(std::uint8_t k, std::int32_t t) {
+  DayData day{};
+  day.RacesCompleted = k;
+  day.ToPostTime = t;
+  day.AvailableCredit = 200;
+  const int fields[3] = {8, 12, 6};
+  for (int r = 0, next = 0; r < 3; ++r) {
+    for (int s = 0; s < 12; ++s) {
+      day.TodaysLineup[r].slot[s] = s < fields[r] ? next++ : -1;
+      day.TodaysLineup[r].jockey[s] = static_cast<std::uint8_t>(s);
+    }
+  }
+  return day;
+}
+
+// Empties temp/ but for the holds on players' names, which other processes keep there.
+void clear_temp() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("temp", error)) {
+    if (entry.path().filename() != "online") {
+      fs::remove_all(entry.path());
+    }
+  }
+}
+
+// A door directory with a stable, the help file and these players.
+void write_door(const std::vector<PlayerData>& players) {
+  std::vector<HorseData> stable(kHorses);
+  for (int n = 0; n < kHorses; ++n) {
+    std::snprintf(stable[n].Name, sizeof stable[n].Name, "Runner %02d", n);
+  }
+  test::write_records("horse.dat", stable);
+  fs::copy_file(fs::path(TROTT_SOURCE_DIR) / "data" / "online.hlp", "online.hlp",
+                fs::copy_options::overwrite_existing);
+  PlayerData header{};
+  std::memcpy(header.Name, "Trottarine 'Lite' v1.0\r\n", 24);
+  std::vector<PlayerData> records{header};
+  records.insert(records.end(), players.begin(), players.end());
+  test::write_records("player.dat", records);
+  fs::create_directories("temp");
+}
+
+std::string check_run(test::Harness& h, bool repair) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  h.run([&] { run_check({repair, ""}, out); });
+  std::fclose(out);
+  std::string report(text, size);
+  std::free(text);
+  return report;
+}
+
+double cash_of(std::uint32_t record) {
+  return test::read_records<PlayerData>("player.dat").at(record).CashOnHand;
+}
+
+std::string file(const std::string& name) {
+  return test::file_bytes(name.c_str());
+}
+
+// Every file under temp/ and the door directory, but the log and the backups.
+std::map<std::string, std::string> files_now() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    const std::string name = fs::relative(entry.path(), ".").generic_string();
+    if (entry.is_regular_file() && name != "door.log" && name.rfind("backup/", 0) != 0) {
+      files[name] = test::file_bytes(name.c_str());
+    }
+  }
+  return files;
+}
+
+// Amy's day: race 1 open for betting, her $500 Show on it, race 1 naming a horse horse.dat lacks.
+void write_damaged_day_with_a_stake(const std::int64_t now_s) {
+  write_door({player("Amy", 500.0, now_s)});
+  DayData day = day_at(0, 200);
+  day.TodaysLineup[0].slot[3] = kOutOfRange;
+  day.TotalBets_Show = 500;
+  test::write_records<DayData>("temp/1.dat", {day});
+  test::write_records<Bet>("temp/1.bet", {ticket(BetType::Show, 500, 2)});
+}
+
+}  // namespace
+
+// Amy plays on another node with $500 in her session's memory when the sysop repairs her damaged
+// day. The repair leaves her files alone and says so; her session's later save is then right, and
+// the repair run once she has left pays her $500 back, once.
+TEST(MaintenanceMoney, ARepairWhileAPlayerPlaysLeavesHerFilesAlone) {
+  test::Harness h;
+  write_damaged_day_with_a_stake(h.calendar_time());
+  {
+    test::PlayerElsewhere amy("Amy", 1);
+    const auto before = files_now();
+    const std::string report = check_run(h, true);
+    EXPECT_NE(report.find("LEFT  temp/1.dat: Amy is playing (node 7, since "), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("FIXED temp/1.dat"), std::string::npos) << report;
+    EXPECT_TRUE(files_now() == before) << "nothing of Amy's was changed:\n" << report;
+    // Her session saves the cash it holds, as it does after every race.
+    PlayerData in_memory = test::read_records<PlayerData>("player.dat").at(1);
+    std::uint32_t record = 1;
+    h.run([&] { SavePlayerRecord(&in_memory, &record); });
+  }
+  const std::string report = check_run(h, true);
+  EXPECT_NE(report.find("FIXED temp/1.dat: race 1 names horse 1000000000"), std::string::npos)
+      << report;
+  EXPECT_DOUBLE_EQ(cash_of(1), 1000.0) << report;
+  EXPECT_FALSE(fs::exists("temp/1.bet"));
+  check_run(h, true);
+  EXPECT_DOUBLE_EQ(cash_of(1), 1000.0) << "paid back once";
+}
+
+// A payoff cut short after its first two tickets, the second of them damaged, is repaired: the
+// damaged ticket is voided where it lies, so the third ticket, a $17 winner the payoff has not
+// reached, is still the third when the payoff resumes, and is paid exactly once.
+TEST(MaintenanceMoney, ARepairOfACutPayoffPaysEveryWinnerOnce) {
+  test::Harness h;
+  write_door({player("Amy", 920.0, h.calendar_time())});
+  test::write_records<DayData>("temp/1.dat", {day_at(0, 0)});
+  Bet damaged = ticket(BetType::Win, 3, 1);
+  damaged.Type = 77;
+  test::write_records<Bet>("temp/1.bet",
+                           {ticket(BetType::Win, 2, 4), damaged, ticket(BetType::Win, 2, 4)});
+  test::write_records<PayoffProgress>("temp/1.pay", {PayoffProgress{0, 2, 937.0}});
+  const std::string report = check_run(h, true);
+  EXPECT_NE(report.find("FIXED temp/1.bet: 1 damaged ticket set aside and voided in place"),
+            std::string::npos)
+      << report;
+  ASSERT_EQ(test::read_records<Bet>("temp/1.bet").size(), 3u);
+
+  // The player comes back; the race was won by horse 5 at $17 for $2.
+  Payoffs = BetPayoffs{};
+  Payoffs.First = 4;
+  Payoffs.First_Win = 17.0F;
+  Payoffs.Second = Payoffs.Third = -1;
+  DayDat = day_at(0, 0);
+  record_number = 1;
+  std::snprintf(DayDatPath, sizeof DayDatPath, "temp/1.dat");
+  std::snprintf(TicketPath, sizeof TicketPath, "temp/1.bet");
+  for (int visit = 0; visit < 2; ++visit) {
+    h.run([] {
+      LoadPlayerRecord(&PDat, &record_number);
+      PayTickets();
+    });
+    EXPECT_DOUBLE_EQ(cash_of(1), 954.0) << "visit " << visit + 1 << ": $937 and the $17 winner";
+  }
+}
+
+// check --repair voiding and paying back two open tickets, killed before each of its file calls:
+// after every kill, the next repair finds either the stakes not yet paid back or paid back, and
+// once it has run they have been paid back exactly once. Bob, who plays meanwhile, keeps every
+// byte of his.
+TEST(MaintenanceMoney, ARepairKilledAnywherePaysEachStakeBackOnce) {
+  test::Harness h;
+  const std::int64_t now_s = h.calendar_time();
+  const auto prepare = [now_s] {
+    clear_temp();
+    fs::remove_all("backup");
+    write_door({player("Amy", 900.0, now_s), player("Bob", 700.0, now_s)});
+    for (const char* base : {"temp/1", "temp/2"}) {
+      DayData day = day_at(1, 150);
+      day.TodaysLineup[1].slot[0] = kOutOfRange;
+      test::write_records<DayData>((std::string(base) + ".dat").c_str(), {day});
+      test::write_records<Bet>((std::string(base) + ".bet").c_str(),
+                               {ticket(BetType::Win, 5, 0), ticket(BetType::Place, 10, 1)});
+      test::write_records<Bet>((std::string(base) + ".dbl").c_str(),
+                               {ticket(BetType::DailyDouble, 4, 1, 2)});
+    }
+  };
+  long points = 0;
+  int wrong = 0;
+  {
+    test::PlayerElsewhere bob("Bob", 2);
+    prepare();
+    const auto bob_files = [] {
+      return file("temp/2.dat") + file("temp/2.bet") + file("temp/2.dbl");
+    };
+    const std::string bob_before = bob_files();
+    points = test::kill_at_every_step(
+        prepare, [&h] { check_run(h, true); },
+        [&](long k) {
+          const double amy = cash_of(1);
+          if (amy != 900.0 && amy != 919.0) {
+            ADD_FAILURE() << "kill at call " << k << " left Amy with $" << amy;
+            ++wrong;
+          }
+          check_run(h, true);
+          if (cash_of(1) != 919.0 || cash_of(2) != 700.0 || bob_files() != bob_before) {
+            ADD_FAILURE() << "after the kill at call " << k << " and a repair: Amy $" << cash_of(1)
+                          << ", Bob $" << cash_of(2);
+            ++wrong;
+          }
+        });
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(points, 20);
+  RecordProperty("kill_points", static_cast<int>(points));
+  std::printf("repair with a player online: %ld kill points\n", points);
+}
+
+// The player editor's sort with days, killed before each of its file calls: after every kill the
+// next login completes (or never began) the renumbering, and every player then finds his own
+// day, tickets, carried daily doubles, payoff and race progress, and his own money.
+TEST(MaintenanceMoney, ASortKilledAnywhereLeavesEveryPlayerHisOwnDay) {
+  test::Harness h;
+  const std::int64_t now_s = h.calendar_time();
+  const char* names[] = {"Zed", "Mia", "Amy", "Kit"};
+  const auto prepare = [&] {
+    clear_temp();
+    std::vector<PlayerData> players;
+    for (int k = 0; k < 4; ++k) {
+      players.push_back(player(names[k], 100.0 * (k + 1), now_s));
+    }
+    write_door(players);
+    for (std::uint32_t record = 1; record <= 4; ++record) {
+      const std::string base = "temp/" + std::to_string(record);
+      DayData day = day_at(static_cast<std::uint8_t>(record % 2), 100 + static_cast<int>(record));
+      test::write_records<DayData>((base + ".dat").c_str(), {day});
+      test::write_records<Bet>((base + ".bet").c_str(), {ticket(BetType::Win, record, 0)});
+      if (record != 3) {  // Amy has no carried daily doubles and no progress files
+        test::write_records<Bet>((base + ".dbl").c_str(),
+                                 {ticket(BetType::DailyDouble, record, 1, 2)});
+        test::write_file((base + ".run").c_str(), std::string(72, static_cast<char>(record)));
+        test::write_file((base + ".pay").c_str(), std::string(13, static_cast<char>(record)));
+      }
+    }
+  };
+  prepare();
+  std::map<std::string, std::string> own;  // each name's files and cash, before
+  const auto holdings = [](std::uint32_t record) {
+    std::string all;
+    for (const char* extension : {".dat", ".bet", ".dbl", ".run", ".pay"}) {
+      all += std::string(extension) + ":" + file("temp/" + std::to_string(record) + extension);
+    }
+    return all + "cash:" + std::to_string(cash_of(record));
+  };
+  for (std::uint32_t record = 1; record <= 4; ++record) {
+    own[names[record - 1]] = holdings(record);
+  }
+  const auto check_everyone = [&](long k) {
+    const auto players = test::read_records<PlayerData>("player.dat");
+    if (players.size() != 5) {
+      ADD_FAILURE() << "kill at call " << k << ": player.dat holds " << players.size();
+      return false;
+    }
+    bool right = true;
+    if (fs::exists("temp/renumber.plan") ||
+        (fs::exists("temp/renumber") && !fs::is_empty("temp/renumber"))) {
+      ADD_FAILURE() << "kill at call " << k << ": the renumbering was left unfinished";
+      right = false;
+    }
+    for (std::uint32_t record = 1; record <= 4; ++record) {
+      if (holdings(record) != own[players[record].Name]) {
+        ADD_FAILURE() << "kill at call " << k << ": record " << record << " ("
+                      << players[record].Name << ") holds someone else's day";
+        right = false;
+      }
+    }
+    return right;
+  };
+  int wrong = 0;
+  const long points = test::kill_at_every_step(
+      prepare,
+      [&h] {
+        h.new_session();
+        h.type("Q");
+        h.run(editor::PlayerFile);
+      },
+      [&](long k) {
+        h.new_session("Kit");
+        EXPECT_EQ(h.run([] { ProcessPlayerDat(); }), -1) << "the next login, after call " << k;
+        wrong += check_everyone(k) ? 0 : 1;
+      });
+  EXPECT_EQ(wrong, 0);
+  prepare();
+  h.new_session();
+  h.type("Q");
+  h.run(editor::PlayerFile);
+  EXPECT_TRUE(check_everyone(0));
+  EXPECT_STREQ(test::read_records<PlayerData>("player.dat").at(1).Name, "Amy") << "sorted";
+  EXPECT_GE(points, 30);
+  RecordProperty("kill_points", static_cast<int>(points));
+  std::printf("player sort with days: %ld kill points\n", points);
+}
+
+// A race writes its top-three line (Used = its runners) before its runners' histories name it, and
+// its session plays all the while. A repair in that moment must not count the line again from the
+// histories, which do not name it yet: it would free the line, and the next race would take it
+// over while eight histories still point at it. The race is stopped just after its line is
+// written; the repair leaves topthree.dat alone while someone plays, and once the race is
+// recorded, every count agrees with the histories.
+TEST(MaintenanceMoney, TheUsedCountsAreNotRebuiltUnderARaceBeingRecorded) {
+  test::Harness h;
+  write_door({player("Racer", 500.0, h.calendar_time())});
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t race = fork();
+  if (race == 0) {
+    door::HoldResult result = door::HoldResult::Failed;
+    const door::PlayerHold playing =
+        door::PlayerHold::take("Racer", door::HoldKind::Playing, 0, &result);
+    DayDat = day_at(0, 0);
+    for (int s = 0; s < 8; ++s) {
+      DayDat.FinishOrder[s] = static_cast<std::int8_t>(s + 1);
+    }
+    DayDat.RaceTime = static_cast<std::int32_t>(h.calendar_time());
+    HorsesThisRace = 8;
+    std::snprintf(DayDatPath, sizeof DayDatPath, "temp/1.dat");
+    bool stopped = false;
+    test::FaultPlan plan([&](door::FileStep step, const std::string& path) {
+      if (!stopped && step == door::FileStep::OpenToWrite &&
+          path.find("temp/1.run") != std::string::npos) {
+        stopped = true;  // the line is written; its histories are not yet
+        char byte = 0;
+        (void)!write(ready[1], "x", 1);
+        (void)!read(go[0], &byte, 1);
+      }
+      return door::FileFault::None;
+    });
+    h.run([] { SaveHorseHistory(8); });
+    _exit(0);
+  }
+  char byte = 0;
+  EXPECT_EQ(read(ready[0], &byte, 1), 1);
+  const auto lines = test::read_records<TopThreeData>("topthree.dat");
+  EXPECT_TRUE(lines.size() == 1 && lines[0].Used == 8) << "the race's line is written";
+  const std::string report = check_run(h, true);
+  EXPECT_NE(report.find("LEFT  topthree.dat: Used of 1 line disagrees"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("FIXED topthree.dat"), std::string::npos) << report;
+  EXPECT_EQ(write(go[1], "x", 1), 1);
+  waitpid(race, nullptr, 0);
+  EXPECT_EQ(test::read_records<TopThreeData>("topthree.dat").at(0).Used, 8);
+  const std::string after = check_run(h, false);
+  EXPECT_NE(after.find("OK    topthree.dat: 1 line"), std::string::npos) << after;
+}
