@@ -79,6 +79,10 @@ struct MendGuard {
   std::string left;
 };
 MendGuard guard_mend(const CheckItem& item);
+// A partial record set aside at the end of player.dat: the files of its number go to the backup
+// too (backup_dir/temp/<record>.<ext>.bad), since the next new player gets that number. Returns
+// what to add to the mend's sentence.
+std::string set_aside_files_of_lost_record(std::uint32_t record, const std::string& backup_dir);
 // The LEFT line of a player whose files a broken-off change (his journal) is still to complete.
 std::optional<CheckItem> left_for_journal(std::uint32_t record, const std::string& day_path);
 

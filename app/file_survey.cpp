@@ -316,8 +316,14 @@ std::string mend_held(HeldFile& file, const CheckItem& item, const Survey& s,
   if (!file.replace(mended.bytes.data(), mended.bytes.size())) {
     return "could not be written; left as it was";
   }
-  return mended.set_aside.empty() ? mended.what
-                                  : mended.what + " (in " + backup_dir + "/" + item.file + ".bad)";
+  std::string what = mended.set_aside.empty()
+                         ? mended.what
+                         : mended.what + " (in " + backup_dir + "/" + item.file + ".bad)";
+  if (item.kind == FileKind::Players && bytes.size() % sizeof(PlayerData) != 0) {
+    what += set_aside_files_of_lost_record(
+        static_cast<std::uint32_t>(bytes.size() / sizeof(PlayerData)), backup_dir);
+  }
+  return what;
 }
 
 std::string mend_records(const CheckItem& item, const std::string& backup_dir) {

@@ -153,6 +153,30 @@ MendGuard guard_mend(const CheckItem& item) {
   return guard;
 }
 
+std::string set_aside_files_of_lost_record(std::uint32_t record, const std::string& backup_dir) {
+  for (const door::PlayerOnline& holder : door::players_online()) {
+    if (holder.record == record && !holder.is_this_process) {
+      return "; " + door::holder_text(holder) + ", so temp/" + std::to_string(record) +
+             ".* are left for when that player has left";
+    }
+  }
+  std::string moved;
+  for (const char* extension : {".dat", ".bet", ".dbl", ".pay", ".run", ".jnl"}) {
+    const std::string name = "temp/" + std::to_string(record) + extension;
+    std::error_code error;
+    if (!fs::exists(name, error)) {
+      continue;
+    }
+    const std::string target = backup_dir + "/" + name + ".bad";
+    door::make_directory((backup_dir + "/temp").c_str());
+    if (door::rename_file(name.c_str(), target.c_str()) == door::FileFault::None) {
+      moved += (moved.empty() ? "" : ", ") + name;
+    }
+  }
+  // A new player gets the record's number next; its old files are no longer anyone's.
+  return moved.empty() ? "" : "; the files of that record set aside with it (" + moved + ")";
+}
+
 std::optional<CheckItem> left_for_journal(std::uint32_t record, const std::string& day_path) {
   if (peek_player_journal(record) != JournalState::Complete) {
     return std::nullopt;

@@ -400,3 +400,29 @@ TEST(MaintenanceMoney, TheUsedCountsAreNotRebuiltUnderARaceBeingRecorded) {
   const std::string after = check_run(h, false);
   EXPECT_NE(after.find("OK    topthree.dat: 1 line"), std::string::npos) << after;
 }
+
+// A record cut short at the end of player.dat is set aside by the repair, and the next new player
+// gets its number: the files of that number go to the backup with it, so that he starts with none
+// of them.
+TEST(MaintenanceMoney, ARecordSetAsideTakesItsFilesWithIt) {
+  test::Harness h;
+  write_door({player("Amy", 100.0, h.calendar_time())});
+  const PlayerData bob = player("Bob", 300.0, h.calendar_time());
+  std::string players = file("player.dat");
+  players.append(reinterpret_cast<const char*>(&bob), 30);  // Bob's record, cut short
+  test::write_file("player.dat", players);
+  test::write_records<DayData>("temp/2.dat", {day_at(0, 120)});
+  test::write_records<Bet>("temp/2.bet", {ticket(BetType::Win, 50, 0)});
+  const std::string report = check_run(h, true);
+  EXPECT_NE(report.find("the files of that record set aside with it (temp/2.dat, temp/2.bet)"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(file("player.dat").size(), 2 * sizeof(PlayerData));
+  EXPECT_FALSE(fs::exists("temp/2.dat"));
+  EXPECT_FALSE(fs::exists("temp/2.bet"));
+  bool kept = false;
+  for (const auto& entry : fs::recursive_directory_iterator("backup")) {
+    kept |= entry.path().filename() == "2.bet.bad";
+  }
+  EXPECT_TRUE(kept) << "Bob's ticket is kept in the backup";
+}
