@@ -167,7 +167,8 @@ std::string set_aside_files_of_lost_record(std::uint32_t record, const std::stri
     if (!fs::exists(name, error)) {
       continue;
     }
-    const std::string target = backup_dir + "/" + name + ".bad";
+    std::string target = backup_dir;
+    target.append("/").append(name).append(".bad");
     door::make_directory((backup_dir + "/temp").c_str());
     if (door::rename_file(name.c_str(), target.c_str()) == door::FileFault::None) {
       moved += (moved.empty() ? "" : ", ") + name;

@@ -237,7 +237,7 @@ std::string voided_text(const Voided& voided) {
 std::string stage_refund(const Voided& voided, const Payoff& payoff, bool ends_payoff,
                          std::uint32_t record, PlayerData* player, const DayFiles& files,
                          PlayerChange& change) {
-  const std::string what = voided_text(voided);
+  std::string what = voided_text(voided);
   const bool takes_payoff_cash = ends_payoff && payoff.is_current;
   if (voided.dollars == 0 && !takes_payoff_cash) {
     return what;

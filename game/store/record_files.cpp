@@ -629,7 +629,11 @@ bool replace_player_if_unchanged(std::uint32_t index, const PlayerData& expected
   bool is_unchanged = false;
   const auto change = [&](PlayerData& stored) {
     check_player_money(stored, index, money_from_file);
-    is_unchanged = std::memcmp(&stored, &expected, sizeof stored) == 0;
+    is_unchanged = std::memcmp(stored.Name, expected.Name, sizeof stored.Name) == 0 &&
+                   stored.LastTimePlayed == expected.LastTimePlayed &&
+                   stored.CashOnHand == expected.CashOnHand &&
+                   stored.TotalDebt == expected.TotalDebt &&
+                   stored.NewbieHelp == expected.NewbieHelp;
     stored = replacement;
     return is_unchanged;
   };
@@ -702,7 +706,7 @@ HeldFile build_players_in_order(HeldFile& players, const std::vector<std::uint32
   }
   if (!built || !copy.sync()) {
     copy.close();
-    return HeldFile();
+    return {};
   }
   *hash = content_hash(copy);
   return copy;
