@@ -154,6 +154,8 @@ TEST(MaintenanceMoney, ARepairWhileAPlayerPlaysLeavesHerFilesAlone) {
   write_damaged_day_with_a_stake(h.calendar_time());
   {
     test::PlayerElsewhere amy("Amy", 1);
+    // What her session holds in memory: her record as she logged in.
+    PlayerData in_memory = test::read_records<PlayerData>("player.dat").at(1);
     const auto before = files_now();
     const std::string report = check_run(h, true);
     EXPECT_NE(report.find("LEFT  temp/1.dat: Amy is playing (node 7, since "), std::string::npos)
@@ -161,7 +163,6 @@ TEST(MaintenanceMoney, ARepairWhileAPlayerPlaysLeavesHerFilesAlone) {
     EXPECT_EQ(report.find("FIXED temp/1.dat"), std::string::npos) << report;
     EXPECT_TRUE(files_now() == before) << "nothing of Amy's was changed:\n" << report;
     // Her session saves the cash it holds, as it does after every race.
-    PlayerData in_memory = test::read_records<PlayerData>("player.dat").at(1);
     std::uint32_t record = 1;
     h.run([&] { SavePlayerRecord(&in_memory, &record); });
   }
@@ -190,7 +191,7 @@ TEST(MaintenanceMoney, ARepairOfACutPayoffPaysEveryWinnerOnce) {
   EXPECT_NE(report.find("FIXED temp/1.bet: 1 damaged ticket set aside and voided in place"),
             std::string::npos)
       << report;
-  ASSERT_EQ(test::read_records<Bet>("temp/1.bet").size(), 3u);
+  EXPECT_EQ(test::read_records<Bet>("temp/1.bet").size(), 3u);
 
   // The player comes back; the race was won by horse 5 at $17 for $2.
   Payoffs = BetPayoffs{};

@@ -126,8 +126,8 @@ TEST(PlayerSortDays, EveryPlayerKeepsHisDayTicketsAndMoneyThroughTheSort) {
   EXPECT_EQ(record_named("Amy"), 1u) << "the sort brought Amy first";
   for (const auto& [name, held] : before) {
     const Holdings now = holdings_of(name);
-    EXPECT_EQ(now.day, held.day) << name << "'s day went with " << name;
-    EXPECT_EQ(now.tickets, held.tickets) << name << "'s tickets went with " << name;
+    EXPECT_TRUE(now.day == held.day) << name << "'s day went with " << name;
+    EXPECT_TRUE(now.tickets == held.tickets) << name << "'s tickets went with " << name;
     EXPECT_DOUBLE_EQ(now.cash, held.cash) << name;
   }
   EXPECT_FALSE(player_renumbering_is_pending());

@@ -106,11 +106,14 @@ TEST(DayMend, SecondRaceRedrawnVoidsOnlyTheDailyDoubles) {
   EXPECT_TRUE(check_card(after, kHorses).is_sound());
   EXPECT_EQ(after.ToPostTime, 200) << "the first race's clock runs on";
   EXPECT_EQ(after.TotalBets_Win, 777u) << "and its pools stay";
-  EXPECT_EQ(test::read_records<Bet>("temp/1.bet").size(), 2u);
-  EXPECT_EQ(std::memcmp(&test::read_records<Bet>("temp/1.bet")[0], &win, sizeof win), 0);
-  EXPECT_TRUE(is_void_ticket(test::read_records<Bet>("temp/1.bet")[1]));
-  EXPECT_TRUE(is_void_ticket(test::read_records<Bet>("temp/1.dbl").at(0)));
+  const std::vector<Bet> tickets = test::read_records<Bet>("temp/1.bet");
+  const std::vector<Bet> carried = test::read_records<Bet>("temp/1.dbl");
   EXPECT_DOUBLE_EQ(cash(), 904.0) << "the daily double's $4 back, once";
+  ASSERT_EQ(tickets.size(), 2u);
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(std::memcmp(&tickets[0], &win, sizeof win), 0);
+  EXPECT_TRUE(is_void_ticket(tickets[1]));
+  EXPECT_TRUE(is_void_ticket(carried[0]));
   const std::string log = test::file_bytes("door.log");
   EXPECT_NE(log.find("race 2 names horse 1000000000, but horse.dat holds 48 horses: race 2 "
                      "redrawn; 1 open ticket voided, $4 paid back"),
@@ -145,10 +148,10 @@ TEST(DayMend, ARaceBeingPaidIsNotThrownAwayForALaterRace) {
     EXPECT_TRUE(std::filesystem::exists("temp/1.run")) << "race " << race + 1;
   }
   const std::vector<Bet> tickets = test::read_records<Bet>("temp/1.bet");
+  EXPECT_DOUBLE_EQ(cash(), 904.0);
   ASSERT_EQ(tickets.size(), 3u);
   EXPECT_EQ(std::memcmp(&tickets[2], &win, sizeof win), 0) << "the unpaid winner waits, unmoved";
   EXPECT_TRUE(is_void_ticket(tickets[1]));
-  EXPECT_DOUBLE_EQ(cash(), 904.0);
   // The payoff's own cash, which wins when it resumes, got the stake back too.
   EXPECT_DOUBLE_EQ(test::read_records<PayoffProgress>("temp/1.pay").at(0).cash, 911.0);
 
