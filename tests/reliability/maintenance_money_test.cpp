@@ -211,139 +211,174 @@ TEST(MaintenanceMoney, ARepairOfACutPayoffPaysEveryWinnerOnce) {
   }
 }
 
-// check --repair voiding and paying back two open tickets, killed before each of its file calls:
-// after every kill, the next repair finds either the stakes not yet paid back or paid back, and
-// once it has run they have been paid back exactly once. Bob, who plays meanwhile, keeps every
-// byte of his.
+// check --repair voiding and paying back open tickets, killed before each of its file calls, in
+// three states of Amy's day: the second race open and damaged (its tickets and the carried daily
+// doubles voided); the first race being paid and the second damaged (only the daily double
+// voided, its stake paid into her record and into the payoff's cash, which wins when the payoff
+// resumes); the first race being paid and damaged itself (the unpaid tickets voided, on top of the
+// cash the payoff had reached). After every kill and the next access her money stands as before or
+// as after, to the cent, and the next repair leaves it paid back exactly once. Bob, who plays
+// meanwhile, keeps every byte of his.
 TEST(MaintenanceMoney, ARepairKilledAnywherePaysEachStakeBackOnce) {
+  struct State {
+    const char* label;
+    std::uint8_t k;
+    std::int32_t t;
+    int damaged;
+    double cash_after;  // in player.dat
+    double pay_after;   // in the payoff file; 0 when it is gone
+  };
+  const State states[] = {
+      {"the second race open", 1, 150, 1, 919.0, 0.0},
+      {"the first race paid, the second damaged", 0, 0, 1, 904.0, 909.0},
+      {"the first race paid and damaged", 0, 0, 0, 919.0, 0.0},
+  };
   test::Harness h;
   const std::int64_t now_s = h.calendar_time();
-  const auto prepare = [now_s] {
-    clear_temp();
-    fs::remove_all("backup");
-    write_door({player("Amy", 900.0, now_s), player("Bob", 700.0, now_s)});
-    for (const char* base : {"temp/1", "temp/2"}) {
-      DayData day = day_at(1, 150);
-      day.TodaysLineup[1].slot[0] = kOutOfRange;
-      test::write_records<DayData>((std::string(base) + ".dat").c_str(), {day});
-      test::write_records<Bet>((std::string(base) + ".bet").c_str(),
-                               {ticket(BetType::Win, 5, 0), ticket(BetType::Place, 10, 1)});
-      test::write_records<Bet>((std::string(base) + ".dbl").c_str(),
-                               {ticket(BetType::DailyDouble, 4, 1, 2)});
-    }
-  };
   long points = 0;
   int wrong = 0;
-  {
-    test::PlayerElsewhere bob("Bob", 2);
-    prepare();
-    const auto bob_files = [] {
-      return file("temp/2.dat") + file("temp/2.bet") + file("temp/2.dbl");
+  test::PlayerElsewhere bob("Bob", 2);
+  for (const State& state : states) {
+    const auto prepare = [&] {
+      clear_temp();
+      fs::remove_all("backup");
+      write_door({player("Amy", 900.0, now_s), player("Bob", 700.0, now_s)});
+      for (const std::string base : {"temp/1", "temp/2"}) {
+        DayData day = day_at(state.k, state.t);
+        day.TodaysLineup[state.damaged].slot[0] = kOutOfRange;
+        test::write_records<DayData>((base + ".dat").c_str(), {day});
+        // The first race sells daily doubles; on the second they are in the carried file only.
+        std::vector<Bet> bought{ticket(BetType::Win, 5, 0), ticket(BetType::Place, 10, 1)};
+        if (state.k == 0) {
+          bought.insert(bought.begin() + 1, ticket(BetType::DailyDouble, 4, 1, 2));
+        }
+        test::write_records<Bet>((base + ".bet").c_str(), bought);
+        test::write_records<Bet>((base + ".dbl").c_str(), {ticket(BetType::DailyDouble, 4, 1, 2)});
+        if (state.t == 0) {  // the first ticket paid $5 back, the second is a daily double
+          test::write_records<PayoffProgress>((base + ".pay").c_str(),
+                                              {PayoffProgress{0, 2, 905.0}});
+        }
+      }
     };
+    const auto pay_cash = [] {
+      const auto pay = test::read_records<PayoffProgress>("temp/1.pay");
+      return pay.empty() ? 0.0 : pay[0].cash;
+    };
+    const auto bob_files = [] {
+      return file("temp/2.dat") + file("temp/2.bet") + file("temp/2.dbl") + file("temp/2.pay");
+    };
+    prepare();
     const std::string bob_before = bob_files();
-    points = test::kill_at_every_step(
+    const double pay_before = pay_cash();
+    points += test::kill_at_every_step(
         prepare, [&h] { check_run(h, true); },
         [&](long k) {
-          const double amy = cash_of(1);
-          if (amy != 900.0 && amy != 919.0) {
-            ADD_FAILURE() << "kill at call " << k << " left Amy with $" << amy;
-            ++wrong;
-          }
+          // The next access completes a change the kill broke off, as a login would.
+          h.run([] {
+            std::string playing;
+            recover_offline_journals(&playing);
+          });
+          const bool is_before = cash_of(1) == 900.0 && pay_cash() == pay_before;
+          const bool is_after = cash_of(1) == state.cash_after && pay_cash() == state.pay_after;
           check_run(h, true);
-          if (cash_of(1) != 919.0 || cash_of(2) != 700.0 || bob_files() != bob_before) {
-            ADD_FAILURE() << "after the kill at call " << k << " and a repair: Amy $" << cash_of(1)
-                          << ", Bob $" << cash_of(2);
+          if (!(is_before || is_after) || cash_of(1) != state.cash_after ||
+              pay_cash() != state.pay_after || bob_files() != bob_before) {
+            ADD_FAILURE() << state.label << ": after the kill at call " << k
+                          << " and a repair: Amy $" << cash_of(1) << " (payoff $" << pay_cash()
+                          << "), Bob $" << cash_of(2);
             ++wrong;
           }
         });
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_GE(points, 20);
+  EXPECT_GE(points, 100);
   RecordProperty("kill_points", static_cast<int>(points));
   std::printf("repair with a player online: %ld kill points\n", points);
 }
 
-// The player editor's sort with days, killed before each of its file calls: after every kill the
-// next login completes (or never began) the renumbering, and every player then finds his own
+// The player editor's sort with days, killed before each of its file calls, from three orders of
+// the players (the third with a deleted record and one player already in place): after every kill
+// the next login completes (or never began) the renumbering, and every player then finds his own
 // day, tickets, carried daily doubles, payoff and race progress, and his own money.
 TEST(MaintenanceMoney, ASortKilledAnywhereLeavesEveryPlayerHisOwnDay) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"Zed", "Mia", "Amy", "Kit"},
+      {"Mia", "Kit", "Zed", "Amy"},
+      {"Kit", "*DELETED*", "Amy", "Bea", "Zed"},
+  };
   test::Harness h;
   const std::int64_t now_s = h.calendar_time();
-  const char* names[] = {"Zed", "Mia", "Amy", "Kit"};
-  const auto prepare = [&] {
-    clear_temp();
-    std::vector<PlayerData> players;
-    for (int k = 0; k < 4; ++k) {
-      players.push_back(player(names[k], 100.0 * (k + 1), now_s));
-    }
-    write_door(players);
-    for (std::uint32_t record = 1; record <= 4; ++record) {
-      const std::string base = "temp/" + std::to_string(record);
-      DayData day = day_at(static_cast<std::uint8_t>(record % 2), 100 + static_cast<int>(record));
-      test::write_records<DayData>((base + ".dat").c_str(), {day});
-      test::write_records<Bet>((base + ".bet").c_str(), {ticket(BetType::Win, record, 0)});
-      if (record != 3) {  // Amy has no carried daily doubles and no progress files
-        test::write_records<Bet>((base + ".dbl").c_str(),
-                                 {ticket(BetType::DailyDouble, record, 1, 2)});
-        test::write_file((base + ".run").c_str(), std::string(72, static_cast<char>(record)));
-        test::write_file((base + ".pay").c_str(), std::string(13, static_cast<char>(record)));
+  long points = 0;
+  int wrong = 0;
+  for (const std::vector<std::string>& names : orders) {
+    const auto count = static_cast<std::uint32_t>(names.size());
+    const auto prepare = [&] {
+      clear_temp();
+      std::vector<PlayerData> players;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        players.push_back(player(names[k].c_str(), 100.0 * (k + 1), now_s));
       }
+      write_door(players);
+      for (std::uint32_t record = 1; record <= count; ++record) {
+        const std::string base = "temp/" + std::to_string(record);
+        DayData day = day_at(static_cast<std::uint8_t>(record % 2), 100 + static_cast<int>(record));
+        test::write_records<DayData>((base + ".dat").c_str(), {day});
+        test::write_records<Bet>((base + ".bet").c_str(), {ticket(BetType::Win, record, 0)});
+        if (record % 3 != 0) {  // the third has no carried daily doubles and no progress files
+          test::write_records<Bet>((base + ".dbl").c_str(),
+                                   {ticket(BetType::DailyDouble, record, 1, 2)});
+          test::write_file((base + ".run").c_str(), std::string(72, static_cast<char>(record)));
+          test::write_file((base + ".pay").c_str(), std::string(13, static_cast<char>(record)));
+        }
+      }
+    };
+    const auto holdings = [](std::uint32_t record) {
+      std::string all;
+      for (const char* extension : {".dat", ".bet", ".dbl", ".run", ".pay"}) {
+        all += std::string(extension) + ":" + file("temp/" + std::to_string(record) + extension);
+      }
+      return all + "cash:" + std::to_string(cash_of(record));
+    };
+    prepare();
+    std::map<std::string, std::string> own;  // each name's files and cash, before
+    for (std::uint32_t record = 1; record <= count; ++record) {
+      own[names[record - 1]] = holdings(record);
     }
-  };
-  prepare();
-  std::map<std::string, std::string> own;  // each name's files and cash, before
-  const auto holdings = [](std::uint32_t record) {
-    std::string all;
-    for (const char* extension : {".dat", ".bet", ".dbl", ".run", ".pay"}) {
-      all += std::string(extension) + ":" + file("temp/" + std::to_string(record) + extension);
-    }
-    return all + "cash:" + std::to_string(cash_of(record));
-  };
-  for (std::uint32_t record = 1; record <= 4; ++record) {
-    own[names[record - 1]] = holdings(record);
-  }
-  const auto check_everyone = [&](long k) {
-    const auto players = test::read_records<PlayerData>("player.dat");
-    if (players.size() != 5) {
-      ADD_FAILURE() << "kill at call " << k << ": player.dat holds " << players.size();
-      return false;
-    }
-    bool right = true;
-    if (fs::exists("temp/renumber.plan") ||
-        (fs::exists("temp/renumber") && !fs::is_empty("temp/renumber"))) {
-      ADD_FAILURE() << "kill at call " << k << ": the renumbering was left unfinished";
-      right = false;
-    }
-    for (std::uint32_t record = 1; record <= 4; ++record) {
-      if (holdings(record) != own[players[record].Name]) {
-        ADD_FAILURE() << "kill at call " << k << ": record " << record << " ("
-                      << players[record].Name << ") holds someone else's day";
+    const auto check_everyone = [&](long k) {
+      const auto players = test::read_records<PlayerData>("player.dat");
+      bool right = players.size() == count + 1;
+      if (fs::exists("temp/renumber.plan") ||
+          (fs::exists("temp/renumber") && !fs::is_empty("temp/renumber"))) {
+        ADD_FAILURE() << "kill at call " << k << ": the renumbering was left unfinished";
         right = false;
       }
-    }
-    return right;
-  };
-  int wrong = 0;
-  const long points = test::kill_at_every_step(
-      prepare,
-      [&h] {
-        h.new_session();
-        h.type("Q");
-        h.run(editor::PlayerFile);
-      },
-      [&](long k) {
-        h.new_session("Kit");
-        EXPECT_EQ(h.run([] { ProcessPlayerDat(); }), -1) << "the next login, after call " << k;
-        wrong += check_everyone(k) ? 0 : 1;
-      });
+      for (std::uint32_t record = 1; right && record <= count; ++record) {
+        if (holdings(record) != own[players[record].Name]) {
+          ADD_FAILURE() << "kill at call " << k << ": record " << record << " ("
+                        << players[record].Name << ") holds someone else's day";
+          right = false;
+        }
+      }
+      return right;
+    };
+    const auto sort = [&h] {
+      h.new_session();
+      h.type("Q");
+      h.run(editor::PlayerFile);
+    };
+    points += test::kill_at_every_step(prepare, sort, [&](long k) {
+      h.new_session(names[0]);
+      EXPECT_EQ(h.run([] { ProcessPlayerDat(); }), -1) << "the next login, after call " << k;
+      wrong += check_everyone(k) ? 0 : 1;
+    });
+    prepare();
+    sort();
+    EXPECT_TRUE(check_everyone(0));
+    EXPECT_STRNE(test::read_records<PlayerData>("player.dat").at(1).Name, names[0].c_str())
+        << "sorted";
+  }
   EXPECT_EQ(wrong, 0);
-  prepare();
-  h.new_session();
-  h.type("Q");
-  h.run(editor::PlayerFile);
-  EXPECT_TRUE(check_everyone(0));
-  EXPECT_STREQ(test::read_records<PlayerData>("player.dat").at(1).Name, "Amy") << "sorted";
-  EXPECT_GE(points, 30);
+  EXPECT_GE(points, 100);
   RecordProperty("kill_points", static_cast<int>(points));
   std::printf("player sort with days: %ld kill points\n", points);
 }
