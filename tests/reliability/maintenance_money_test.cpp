@@ -29,6 +29,7 @@
 #include "store/state.h"
 #include "support/file_faults.h"
 #include "support/harness.h"
+#include "unit/card_fixture.h"
 #include "unit/data_files.h"
 
 using namespace game;
@@ -40,16 +41,7 @@ constexpr std::int32_t kHorses = 48;
 constexpr std::int32_t kOutOfRange = 1000000000;
 
 Bet ticket(BetType type, std::uint32_t amount, std::uint8_t first, int second = -1) {
-  Bet bet{};
-  bet.Type = code_of(type);
-  bet.BaseAmount = bet.TotalCost = amount;
-  bet.FirstHorse = first;
-  if (second >= 0) {
-    bet.SecondHorse[second] = 1;
-  }
-  std::snprintf(bet.Date, sizeof bet.Date, "10-Jan-24");
-  std::snprintf(bet.Time, sizeof bet.Time, "12:00:00");
-  return bet;
+  return test::sold_ticket(type, amount, first, second);
 }
 
 PlayerData player(const char* name, double cash, std::int64_t last_played_s) {
@@ -60,20 +52,8 @@ PlayerData player(const char* name, double cash, std::int64_t last_played_s) {
   return p;
 }
 
-// A day at race k with clock t: races of 8, 12 and 6 horses, distinct.
 DayData day_at(std::uint8_t k, std::int32_t t) {
-  DayData day{};
-  day.RacesCompleted = k;
-  day.ToPostTime = t;
-  day.AvailableCredit = 200;
-  const int fields[3] = {8, 12, 6};
-  for (int r = 0, next = 0; r < 3; ++r) {
-    for (int s = 0; s < 12; ++s) {
-      day.TodaysLineup[r].slot[s] = s < fields[r] ? next++ : -1;
-      day.TodaysLineup[r].jockey[s] = static_cast<std::uint8_t>(s);
-    }
-  }
-  return day;
+  return test::day_at_race(k, t);
 }
 
 // Empties temp/ but for the holds on players' names, which other processes keep there.

@@ -105,14 +105,19 @@ double winnings(const std::string& tickets) {
   return amount;
 }
 
-}  // namespace
-
-TEST(PlayerSortDays, EveryPlayerKeepsHisDayTicketsAndMoneyThroughTheSort) {
-  test::Harness h;
+// Zed (record 1) and Amy (record 2) each buy a ticket on their first day and quit.
+void zed_and_amy_buy(test::Harness& h) {
   play_day::write_stable();
   test::write_file("online.hlp", "~SOMETHING ELSE\r\nText.\r\n");
   buy_and_quit(h, "Zed", "5");
   buy_and_quit(h, "Amy", "10");
+}
+
+}  // namespace
+
+TEST(PlayerSortDays, EveryPlayerKeepsHisDayTicketsAndMoneyThroughTheSort) {
+  test::Harness h;
+  zed_and_amy_buy(h);
   const std::map<std::string, Holdings> before = {{"Zed", holdings_of("Zed")},
                                                   {"Amy", holdings_of("Amy")}};
   ASSERT_EQ(before.at("Zed").record, 1u);
@@ -144,14 +149,11 @@ TEST(PlayerSortDays, EveryPlayerKeepsHisDayTicketsAndMoneyThroughTheSort) {
   }
 }
 
-// With nobody's files to carry the sort is the one it always was, and while somebody plays it
-// waits: player.dat is left in its order, and the editor says who is playing.
+// While somebody plays the sort waits: player.dat and every day are left as they are, and the
+// editor says who is playing. Once he has left, the next visit sorts.
 TEST(PlayerSortDays, NothingIsSortedWhileSomebodyPlays) {
   test::Harness h;
-  play_day::write_stable();
-  test::write_file("online.hlp", "~SOMETHING ELSE\r\nText.\r\n");
-  buy_and_quit(h, "Zed", "5");
-  buy_and_quit(h, "Amy", "10");
+  zed_and_amy_buy(h);
   const std::string players = test::file_bytes("player.dat");
   const std::string zed_day = test::file_bytes("temp/1.dat");
   {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "card_fixture.h"
+#include "common/r250.h"
 #include "data_files.h"
 #include "store/bet_types.h"
 #include "store/file_checks.h"
@@ -26,16 +28,7 @@ constexpr std::int32_t kHorses = 48;
 constexpr std::int32_t kOutOfRange = 1000000000;
 
 Bet ticket(BetType type, std::uint32_t amount, std::uint8_t first, int second = -1) {
-  Bet bet{};
-  bet.Type = code_of(type);
-  bet.BaseAmount = bet.TotalCost = amount;
-  bet.FirstHorse = first;
-  if (second >= 0) {
-    bet.SecondHorse[second] = 1;
-  }
-  std::snprintf(bet.Date, sizeof bet.Date, "10-Jan-24");
-  std::snprintf(bet.Time, sizeof bet.Time, "12:00:00");
-  return bet;
+  return test::sold_ticket(type, amount, first, second);
 }
 
 // horse.dat, player 1 with $900, and a day at race k with clock t: races of 8, 12 and 6 horses.
@@ -46,15 +39,7 @@ DayData write_door(std::uint8_t k, std::int32_t t) {
   std::snprintf(amy.Name, sizeof amy.Name, "Amy");
   amy.CashOnHand = 900.0;
   test::write_records<PlayerData>("player.dat", {header, amy});
-  DayData day{};
-  day.RacesCompleted = k;
-  day.ToPostTime = t;
-  const int fields[3] = {8, 12, 6};
-  for (int r = 0, next = 0; r < 3; ++r) {
-    for (int s = 0; s < 12; ++s) {
-      day.TodaysLineup[r].slot[s] = s < fields[r] ? next++ : -1;
-    }
-  }
+  DayData day = test::day_at_race(k, t);
   day.TotalBets_Win = 777;
   std::filesystem::create_directories("temp");
   test::write_records<DayData>("temp/1.dat", {day});
@@ -80,6 +65,7 @@ bool same_race(const DayData& a, const DayData& b, int race) {
 }
 
 DayMend mend() {
+  r250_init(7);  // a redrawn race comes out unlike the one it replaces
   DayData day{};
   return load_and_mend_day(day_files_for("temp/1.dat"), kHorses, 1, nullptr, day);
 }
