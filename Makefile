@@ -107,6 +107,7 @@ release-dist: check-arch
 
 # The package's tree: linked the Debian way, against the shared libraries its Depends names.
 release-deb: check-arch
+	@command -v dpkg-shlibdeps >/dev/null 2>&1 || { echo "make deb needs dpkg-dev (dpkg-shlibdeps)"; exit 1; }
 	$(call configure_release,$(RELEASE)/$(ARCH)-deb,games,default)
 
 # Every tree the tests package, for each of ARCHES.

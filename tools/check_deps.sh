@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks what the build needs; as root on Debian installs what is missing, otherwise says what to
 # install. "check_deps.sh build" asks only for what building the program needs (make run, make
-# install, make dist, make deb); "check_deps.sh build ARCH" also for cross-building to the Debian
+# install, make dist, make deb, which also needs dpkg-dev); "check_deps.sh build ARCH" also for cross-building to the Debian
 # architecture ARCH (arm64, armhf); with no argument it asks for what the tests need as well.
 missing=""
 foreign=""
@@ -12,8 +12,6 @@ command -v gzip >/dev/null 2>&1 || missing="$missing gzip"
 # tt_league signs with libsodium, found through pkg-config; the tarball links its static archive.
 command -v pkg-config >/dev/null 2>&1 || missing="$missing pkg-config"
 [ -f /usr/include/sodium.h ] || missing="$missing libsodium-dev"
-# The package's Depends come from dpkg-shlibdeps.
-command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
 case "${2:-}" in
   arm64) triplet=aarch64-linux-gnu ;;
   armhf) triplet=arm-linux-gnueabihf ;;
@@ -29,7 +27,8 @@ if [ "${1:-}" != "build" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
   [ -f /usr/include/gmock/gmock.h ] || missing="$missing libgmock-dev"
   [ -f /usr/include/vterm.h ] || missing="$missing libvterm-dev"
-  # The install, dist and deb tests: the manual-page check and lintian.
+  # The install, dist and deb tests: the manual-page check, dpkg-shlibdeps and lintian.
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
   command -v man >/dev/null 2>&1 || missing="$missing man-db"
   command -v lintian >/dev/null 2>&1 || missing="$missing lintian"
   # The format check and clang-tidy that make test runs first, the include-order check, and the
