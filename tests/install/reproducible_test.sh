@@ -22,7 +22,7 @@ build() {
 
 git clone -q "$source_dir" "$first"
 build "$first" 022
-git clone -q "$source_dir" "$second"
+git clone -q "$first" "$second"  # the same commit, whatever lands in the source meanwhile
 find "$second" -path "$second/.git" -prune -o -exec touch -h -d '2031-07-04 12:34:56' {} +
 build "$second" 077
 
