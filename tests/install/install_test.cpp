@@ -390,8 +390,11 @@ TEST_P(EachArch, DistTarballRunsInAChrootOfItsOwn) {
   expect_first_visit_plays(jail, programs / "tt_dos", door);
   const Ran bulletin = run(jail.command(door, programs / "make_bulletin", ""));
   EXPECT_EQ(bulletin.code, 0) << bulletin.output;
-  const Ran league = run(jail.command(door, programs / "tt_league", "keygen"));
+  // tt_league's signing key, from the libsodium linked into it.
+  const Ran league = run(jail.command(door, programs / "tt_league", "keygen /tmp/board.key"));
   std::printf("tt_league keygen in the chroot (exit %d):\n%s", league.code, league.output.c_str());
+  EXPECT_EQ(league.code, 0) << league.output;
+  EXPECT_TRUE(fs::is_regular_file(root / "tmp" / "board.key"));
 }
 
 TEST_P(EachArch, DebPackagePassesLintianAndPlays) {
