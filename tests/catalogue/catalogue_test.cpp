@@ -1,8 +1,8 @@
 // The catalogue's replay test and its recorder. Without arguments (or with GoogleTest's own) every
-// scenario is replayed from the recorded stable and the shipped help file and compared byte for byte with what was
-// recorded: the exit code, the wire and every file after each session. On a difference the
-// message names the scenario, the session, the file and the first differing byte, with a short
-// printable excerpt of the wire around it.
+// scenario is replayed from the recorded stable and the shipped help file and compared byte for
+// byte with what was recorded: the exit code, the wire and every file after each session. On a
+// difference the message names the scenario, the session, the file and the first differing byte,
+// with a short printable excerpt of the wire around it.
 //
 //   catalogue_test --record DIR   rebuilds the starter files and records every scenario into DIR
 //   catalogue_test --show NAME    runs one scenario and prints the screen before each step

@@ -193,9 +193,10 @@ TEST(RacingForm, HelpWalksTheColumnsAsItsTextSays) {
   h.type_in_turn("Q) Quit            H) Help", "h");
   h.type_in_turn("Press a key for help on each column", " ");
   // One entry a page: the condition and lengths topics take two pages each.
-  const char* const pages[] = {"Date: the day",        "Distance: f means", "Condition: the state",
-                               "A horse that ran well", "Finish: the place", "The margin after",
-                               "So 1-5 means",          "Jockey: who rode",  "The names of the first"};
+  const char* const pages[] = {
+      "Date: the day",         "Distance: f means", "Condition: the state",
+      "A horse that ran well", "Finish: the place", "The margin after",
+      "So 1-5 means",          "Jockey: who rode",  "The names of the first"};
   for (const char* page : pages) {
     h.type_in_turn(page, " ");
   }
