@@ -646,6 +646,17 @@ std::vector<UnknownKeyword> unknown_keywords(std::string_view text) {
   return unknown;
 }
 
+int keyword_line(std::string_view text, std::string_view keyword) {
+  int found = 0;
+  for_each_setting(text,
+                   [&](int line, std::string_view, const KeywordEntry* entry, std::string_view) {
+                     if (entry != nullptr && iequals(entry->name, keyword)) {
+                       found = line;
+                     }
+                   });
+  return found;
+}
+
 std::vector<ConfigProblem> config_problems(std::string_view text) {
   std::vector<ConfigProblem> problems;
   int number = 0;

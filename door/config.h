@@ -114,6 +114,8 @@ struct UnknownKeyword {
 // Every unknown keyword of the file's text with its line, in file order (the reader passes them
 // over; a sysop's check reports them).
 std::vector<UnknownKeyword> unknown_keywords(std::string_view text);
+// The line (from 1) of the last setting of keyword, the one that wins; 0 when it is not set.
+int keyword_line(std::string_view text, std::string_view keyword);
 
 // A line whose value the reader cannot take as written, and what the door does instead.
 struct ConfigProblem {
