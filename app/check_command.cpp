@@ -96,8 +96,15 @@ class Ownership {
       for (const std::string& path : item->touches) {
         if (stat(path.c_str(), &info) == 0) {
           before_[path] = info;
+        } else {
+          new_.push_back(path);
         }
       }
+    }
+    // The log the mends write to: the door's users must go on writing it.
+    const char* log = od_control.od_logfile_name[0] != 0 ? od_control.od_logfile_name : "door.log";
+    if (stat(log, &info) != 0) {
+      new_.emplace_back(log);
     }
   }
   // The backup directory and what is in it, and the backup/ above it.
@@ -112,8 +119,15 @@ class Ownership {
       own(entry.path().string());
     }
   }
-  // Every file a mend may have written, with its owner and mode as they were.
+  // Every file a mend may have written, with its owner and mode as they were; one it made, and the
+  // log when the repair made it, to the directory's owner.
   void restore() const {
+    for (const std::string& path : new_) {
+      struct stat now {};
+      if (geteuid() == 0 && stat(path.c_str(), &now) == 0) {
+        own(path);
+      }
+    }
     for (const auto& [path, info] : before_) {
       struct stat now {};
       if (stat(path.c_str(), &now) != 0) {
@@ -138,6 +152,7 @@ class Ownership {
   uid_t owner_uid_ = 0;
   gid_t owner_gid_ = 0;
   std::map<std::string, struct stat> before_;
+  std::vector<std::string> new_;
 };
 
 // backup/<date-time> of now, made anew (a suffix when two repairs share a second).
@@ -185,10 +200,17 @@ std::optional<MendResult> mend_or_leave(const CheckItem& item, const std::string
   return mend_file(item, backup_dir);
 }
 
-// What a repair cannot mend: every failing item without a mend, with its reason.
+// What a repair cannot mend: every failing item of a file that has no mend, with its reason (a file
+// with a mend has its own FIXED or LEFT line).
 void report_left(std::FILE* out, const std::vector<CheckItem>& items) {
+  std::set<std::string> mended;
   for (const CheckItem& item : items) {
-    if (item.mend == Mend::None && item.finding.verdict == Verdict::Fail) {
+    if (item.mend != Mend::None) {
+      mended.insert(item.file);
+    }
+  }
+  for (const CheckItem& item : items) {
+    if (item.finding.verdict == Verdict::Fail && mended.count(item.file) == 0) {
       print_line(out, "LEFT", item.file, item.finding.reason + "; check --repair cannot mend it");
     }
   }

@@ -69,6 +69,7 @@ std::optional<std::vector<bool>> access_as(const DoorUser& user,
                                            const std::vector<AccessTest>& tests) {
   if (user.is_self) {
     std::vector<bool> results;
+    results.reserve(tests.size());
     for (const AccessTest& test : tests) {
       results.push_back(access(test.path.c_str(), test.mode) == 0);
     }
@@ -108,6 +109,7 @@ std::optional<std::vector<bool>> access_as(const DoorUser& user,
     return std::nullopt;
   }
   std::vector<bool> results;
+  results.reserve(answers.size());
   for (const char answer : answers) {
     results.push_back(answer == '1');
   }
@@ -156,12 +158,9 @@ CheckItem access_item(const DoorUser& user, const std::string& label, const std:
     }
   }
   if (!faults.empty()) {
-    std::string where = fs::absolute(dir).lexically_normal().string();
-    if (where.size() > 1 && where.back() == '/') {
-      where.pop_back();
-    }
     return {label,
-            {Verdict::Fail, who + " cannot " + faults + "; chown -R " + user.name + ": " + where}};
+            {Verdict::Fail, who + " cannot " + faults + "; chown -R " + user.name + ": " +
+                                fs::current_path().string()}};
   }
   return {label,
           {Verdict::Ok,
@@ -175,20 +174,26 @@ std::string line_prefix(const std::string& text, const char* keyword) {
   return "line " + std::to_string(door::keyword_line(text, keyword)) + ": " + keyword + " ";
 }
 
+// A finding of the configuration file at its line, so that the report keeps the file's order.
+struct LineFinding {
+  int line;
+  Finding finding;
+};
+
 // BBSDir and DoorDir must name a place that exists.
-void check_places(const std::string& name, const std::string& text, const door::DoorConfig& config,
-                  std::vector<CheckItem>& items) {
+void check_places(const std::string& text, const door::DoorConfig& config,
+                  std::vector<LineFinding>& found) {
   if (config.bbs_dir && !config.bbs_dir->empty() && !exists(*config.bbs_dir)) {
-    items.push_back(
-        {name,
-         {Verdict::Warn, line_prefix(text, "BBSDir") + *config.bbs_dir +
+    found.push_back(
+        {door::keyword_line(text, "BBSDir"),
+         {Verdict::Warn, "BBSDir " + *config.bbs_dir +
                              " does not exist: the door looks for the drop file in the "
                              "directory it starts in, then in RA, QUICK, PCB and BBS"}});
   }
   std::error_code error;
   if (config.door_dir && !config.door_dir->empty() && !fs::is_directory(*config.door_dir, error)) {
-    items.push_back({name,
-                     {Verdict::Fail, line_prefix(text, "DoorDir") + *config.door_dir +
+    found.push_back({door::keyword_line(text, "DoorDir"),
+                     {Verdict::Fail, "DoorDir " + *config.door_dir +
                                          " is not a directory: the door would stay where it starts "
                                          "and play on the files there"}});
   }
@@ -221,8 +226,8 @@ void check_log(const std::string& text, const door::DoorConfig& config,
 }
 
 // A custom drop file needs its lines described, one of them the caller's name.
-void check_custom_layout(const std::string& name, const std::string& text,
-                         const door::DoorConfig& config, std::vector<CheckItem>& items) {
+void check_custom_layout(const std::string& text, const door::DoorConfig& config,
+                         std::vector<LineFinding>& found) {
   if (!config.custom_file_name || config.custom_file_name->empty()) {
     return;
   }
@@ -232,12 +237,11 @@ void check_custom_layout(const std::string& name, const std::string& text,
            line == door::CustomLine::Alias;
   });
   if (!names_caller) {
-    items.push_back(
-        {name,
-         {Verdict::Warn, line_prefix(text, "CustomFileName") + *config.custom_file_name +
-                             ": no CustomFileLine reads a UserName, UserFirstName or "
-                             "Alias, so a caller in it has no name and the door "
-                             "refuses to start"}});
+    found.push_back({door::keyword_line(text, "CustomFileName"),
+                     {Verdict::Warn, "CustomFileName " + *config.custom_file_name +
+                                         ": no CustomFileLine reads a UserName, UserFirstName or "
+                                         "Alias, so a caller in it has no name and the door "
+                                         "refuses to start"}});
   }
 }
 
@@ -332,24 +336,29 @@ std::vector<CheckItem> check_config_file(const std::string& path) {
                                                 "): the door would say so and end at "
                                                 "once, with exit code 0"}}};
   }
-  // Every line the reader cannot take as written, in file order.
-  std::vector<std::pair<int, std::string>> lines;
+  // Every line the reader cannot take as written and every place that is not there, in file order.
+  std::vector<LineFinding> found;
   for (const door::ConfigProblem& p : door::config_problems(*text)) {
-    lines.emplace_back(p.line, p.keyword + (p.value.empty() ? "" : " " + p.value) + " " + p.what);
+    found.push_back(
+        {p.line,
+         {Verdict::Warn, p.keyword + (p.value.empty() ? "" : " " + p.value) + " " + p.what}});
   }
   for (const door::UnknownKeyword& k : door::unknown_keywords(*text)) {
-    lines.emplace_back(k.line,
-                       k.keyword + " is not a keyword the door knows: the line is passed over");
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<CheckItem> items;
-  for (const auto& [line, what] : lines) {
-    items.push_back({label, {Verdict::Warn, "line " + std::to_string(line) + ": " + what}});
+    found.push_back(
+        {k.line,
+         {Verdict::Warn, k.keyword + " is not a keyword the door knows: the line is passed over"}});
   }
   const door::DoorConfig config = door::parse_config(*text);
-  check_places(label, *text, config, items);
-  check_custom_layout(label, *text, config, items);
+  check_places(*text, config, found);
+  check_custom_layout(*text, config, found);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const LineFinding& a, const LineFinding& b) { return a.line < b.line; });
+  std::vector<CheckItem> items;
+  items.reserve(found.size() + 1);
+  for (const LineFinding& f : found) {
+    items.push_back(
+        {label, {f.finding.verdict, "line " + std::to_string(f.line) + ": " + f.finding.reason}});
+  }
   if (items.empty()) {
     items.push_back({label, {Verdict::Ok, "every keyword known, every value read as written"}});
   }

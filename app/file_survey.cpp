@@ -292,8 +292,8 @@ std::string cost_fault(const Bet& bet, std::uint32_t cost) {
   if (cost == 0) {
     return std::string("its ") + rule->name + " names no horses its race has";
   }
-  return "it says it cost $" + std::to_string(bet.TotalCost) + ", but a " + rule->name + " of $" +
-         std::to_string(bet.BaseAmount) + " on its horses costs $" + std::to_string(cost);
+  return "it says it cost $" + std::to_string(bet.TotalCost) + ", but its bet (" + rule->name +
+         ", $" + std::to_string(bet.BaseAmount) + " a combination) costs $" + std::to_string(cost);
 }
 
 std::vector<Finding> ticket_findings(const std::string& path, std::string_view bytes) {
@@ -431,6 +431,7 @@ std::vector<CheckItem> items_for(const Survey& s, const std::string& path, FileK
                                  std::string_view bytes, bool is_there) {
   const std::vector<Finding> findings = findings_of(kind, s, path, bytes, is_there);
   std::vector<CheckItem> items;
+  items.reserve(findings.size());
   for (const Finding& finding : findings) {
     items.push_back({path, finding, Mend::None, {}, kind});
   }

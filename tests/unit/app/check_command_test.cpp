@@ -286,8 +286,8 @@ TEST(CheckCommand, TicketCostIsCheckedAgainstItsBet) {
   append_bytes("temp/1.bet", std::string(reinterpret_cast<char*>(&wheel), sizeof wheel));
   const Report plain = check(h, false);
   EXPECT_TRUE(has_line(plain.out, "FAIL  temp/1.bet: ",
-                       "ticket 2 is damaged: it says it cost $2, but a Exacta Wheel of $2 on its "
-                       "horses costs $6"))
+                       "ticket 2 is damaged: it says it cost $2, but its bet (Exacta Wheel, $2 a "
+                       "combination) costs $6"))
       << plain.out;
   const Report repair = check(h, true);
   EXPECT_EQ(repair.code, 0) << repair.out;
