@@ -446,3 +446,31 @@ TEST(CheckCommand, AsRootTheDirectorysOwnerIsTestedAndKeepsItsFiles) {
     EXPECT_EQ(info.st_uid, nobody->pw_uid) << entry.path();
   }
 }
+
+// A mend that could not be made is LEFT with why, never FIXED: the file cannot be opened to write
+// (a read-only file or disk), or its new contents cannot take its place. The file stays as it was.
+TEST(CheckCommand, AMendNotMadeIsLeftNeverFixed) {
+  struct Case {
+    door::FileStep step;
+    const char* says;
+  };
+  const Case cases[] = {{door::FileStep::OpenToWrite, "it cannot be opened to mend"},
+                        {door::FileStep::Rename, "it cannot be written"},
+                        {door::FileStep::Link, "it cannot be written"}};
+  for (const Case& c : cases) {
+    test::Harness h;
+    write_healthy_door(h.calendar_time());
+    append_bytes("horse.dat", "partial");
+    const std::string damaged = test::file_bytes("horse.dat");
+    test::FaultPlan plan([&](door::FileStep step, const std::string& path) {
+      const bool is_horses = path.find("horse.") != std::string::npos;
+      return step == c.step && is_horses ? door::FileFault::ReadOnly : door::FileFault::None;
+    });
+    const Report repair = check(h, true);
+    EXPECT_EQ(repair.code, 1) << repair.out;
+    EXPECT_TRUE(has_line(repair.out, "LEFT  horse.dat: ", c.says)) << repair.out;
+    EXPECT_TRUE(has_line(repair.out, "LEFT  horse.dat: ", "left as it was")) << repair.out;
+    EXPECT_FALSE(has_line(repair.out, "FIXED horse.dat: ")) << repair.out;
+    EXPECT_EQ(test::file_bytes("horse.dat"), damaged);
+  }
+}
