@@ -517,7 +517,8 @@ void log_line(const char* text) {
   }
   char stamp[32];
   format_local(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", calendar_now_s());
-  std::fprintf(file, "%s node %d: %s\n", stamp, od_control.od_node, text);
+  // The text may carry a caller's name; a control byte in it would reach whoever reads the log.
+  std::fprintf(file, "%s node %d: %s\n", stamp, od_control.od_node, printable(text).c_str());
   std::fclose(file);
 }
 
