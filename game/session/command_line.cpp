@@ -27,8 +27,9 @@ constexpr const char* kUsageLines[] = {
     "              current directory. A BBS starts the door as: tt_dos door.cfg",
     "  local       play at this console without a BBS: you type the player's name",
     "  edit        the horse and player editor (at the console: tt_dos local edit)",
-    "  setup DIR   writes door.cfg, online.hlp, install-xtrn.ini and a fresh",
-    "              horse.dat into DIR, making DIR if need be; it never overwrites",
+    "  setup DIR   writes door.cfg, online.hlp, install-xtrn.ini, a fresh",
+    "              horse.dat, empty bulletins and log-rotation rules into DIR,",
+    "              making DIR if need be; it never overwrites",
     "  check       tells why the door would not start and checks the data files;",
     "              with --repair it mends what it can",
     "",
@@ -39,11 +40,12 @@ constexpr const char* kUsageLines[] = {
     "the BBS writes a drop file per node, name that file in the variable BBS:",
     "    BBS=/sbbs/node1/DOOR32.SYS tt_dos door.cfg",
     "",
-    "Examples:  tt_dos setup /var/games/trottarine",
-    "           cd /var/games/trottarine && tt_dos local",
+    "Examples (the package's tt_dos is /usr/games/tt_dos; bbs is the BBS's user):",
+    "    /usr/games/tt_dos setup /var/games/trottarine",
+    "    cd /var/games/trottarine && runuser -u bbs -- /usr/games/tt_dos local",
     "",
-    "The manual pages tt_dos(6) and make_bulletin(1), and the sysop's guide",
-    "(sysop.md, installed with the door), tell the rest.",
+    "The manual pages tt_dos(6), make_bulletin(6) and tt_league(6), and the",
+    "sysop's guide (sysop.md, installed with the door), tell the rest.",
 };
 
 bool same_ignoring_case(const char* a, const char* b) {

@@ -172,6 +172,10 @@ TEST(MaintenanceMoney, ARepairOfACutPayoffPaysEveryWinnerOnce) {
             std::string::npos)
       << report;
   EXPECT_EQ(test::read_records<Bet>("temp/1.bet").size(), 3u);
+  EXPECT_NE(report.find("OK    temp/1.bet: 3 tickets (1 voided)", report.find("Checked again:")),
+            std::string::npos)
+      << "a voided ticket passes the check:\n"
+      << report;
 
   // The player comes back; the race was won by horse 5 at $17 for $2.
   Payoffs = BetPayoffs{};

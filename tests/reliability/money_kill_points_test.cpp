@@ -390,13 +390,22 @@ struct Payoff {
   double cash;
   std::vector<Bet> tickets;
   std::vector<Bet> carried;
+  std::uint32_t settled = 0;  // positions a payoff broken off earlier settled, with cash left
 };
 
+// (settled positions, cash) after each position the payoff settles from where it starts, the
+// start itself first when an earlier payoff left its progress.
 std::vector<std::pair<std::uint32_t, double>> expected_steps(const Payoff& p) {
   std::vector<std::pair<std::uint32_t, double>> steps;
   double cash = p.cash;
   std::uint32_t position = 0;
+  if (p.settled > 0) {
+    steps.emplace_back(p.settled, cash);
+  }
   const auto settle = [&](const Bet& bet) {
+    if (position < p.settled) {
+      return;
+    }
     cash += settle_ticket(bet, results(), 6).amount;
     if (cash >= kCashCap) {
       cash = kCashCap;
@@ -421,6 +430,10 @@ void prepare_payoff(test::Harness& h, const Payoff& p) {
   DayDat.ToPostTime = 0;
   DayDat.DailyDoubleRace1 = 6;
   put_bytes(kDayFile, &DayDat, sizeof DayDat);
+  if (p.settled > 0) {
+    const PayoffProgress progress{p.race, p.settled, p.cash};
+    put_bytes(kPayoff, &progress, sizeof progress);
+  }
   Payoffs = results();
 }
 
@@ -440,6 +453,12 @@ TEST(MoneyKillPoints, ThePayoffPaysEveryWinnerExactlyOnce) {
        800.0,
        {ticket(0, 5, 2, {}, {}), ticket(5, 2, 4, {2}, {}), ticket(2, 4, 0, {}, {})},
        {ticket(8, 2, 6, {2}, {}), ticket(8, 2, 6, {4}, {}), ticket(12, 6, 6, {1, 2}, {})}},
+      {"second race resumed after four positions",
+       1,
+       900.0,
+       {ticket(0, 5, 2, {}, {}), ticket(5, 2, 4, {2}, {}), ticket(2, 4, 0, {}, {})},
+       {ticket(8, 2, 6, {2}, {}), ticket(8, 2, 6, {4}, {}), ticket(12, 6, 6, {1, 2}, {})},
+       4},
   };
   Faults faults;
   long points = 0;
@@ -457,7 +476,7 @@ TEST(MoneyKillPoints, ThePayoffPaysEveryWinnerExactlyOnce) {
           const Figures now = figures_of(files_now());
           // Standing after one settled position (or before the first): the cash on file is the
           // cash the payoff reached there.
-          bool is_whole = !now.has_payoff && now.cash == p.cash;
+          bool is_whole = p.settled == 0 && !now.has_payoff && now.cash == p.cash;
           for (const auto& [settled, cash] : steps) {
             is_whole = is_whole || (now.has_payoff && now.settled == settled &&
                                     now.settled_cash == cash && now.cash == cash);
