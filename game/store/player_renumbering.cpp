@@ -41,8 +41,9 @@ constexpr char kStagingDir[] = "temp/renumber";
 constexpr char kOperation[] = "SortPlayerData";
 constexpr char kMagic[8] = {'T', 'T', 'R', 'E', 'N', 'U', 'M', '1'};
 constexpr std::size_t kMostPlanBytes = std::size_t{64} << 20;
-// A player's files, named after his record number.
-constexpr const char* kCarried[] = {".dat", ".bet", ".dbl", ".pay", ".run", ".jnl"};
+// A player's files, named after his record number. His journal (.jnl) is not among them: a
+// journal names its record inside, so the sort waits until none is left (reason_players_wait).
+constexpr const char* kCarried[] = {".dat", ".bet", ".dbl", ".pay", ".run"};
 
 struct Move {
   std::uint32_t from;

@@ -1,10 +1,11 @@
 // The sort of player.dat with the players' days: a player's files in temp/ are named after his
-// record number (<n>.dat, .bet, .dbl, .pay, .run and his journal .jnl), so the sort moves them to
-// his new number in the same step. Nothing is sorted while anyone plays (a session keeps its
-// record number), and the whole step runs holding horse.dat and player.dat, so neither a login nor
-// the horse editor's renumbering of cards can come in between. A plan (temp/renumber.plan) is
-// written before the first file moves: a process killed at any point leaves it, and whoever next
-// holds player.dat (a login, the editor, check --repair) completes the step before reading on.
+// record number (<n>.dat, .bet, .dbl, .pay, .run), so the sort moves them to his new number in the
+// same step; it runs only once no journal (<n>.jnl) is left to name the old numbers. Nothing is
+// sorted while anyone plays (a session keeps its record number), and the whole step runs holding
+// horse.dat and player.dat, so neither a login nor the horse editor's renumbering of cards can come
+// in between. A plan (temp/renumber.plan) is written before the first file moves: a process killed
+// at any point leaves it, and whoever next holds player.dat (a login, the editor, check --repair)
+// completes the step before reading on.
 #pragma once
 
 #include <string>
