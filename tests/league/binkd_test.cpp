@@ -202,7 +202,7 @@ TEST_F(LeagueMailers, ATransferCutOffIsNotProcessedAndTheNextPollCompletes) {
   mailers.throttle(0, 0);
   ASSERT_TRUE(mailers.poll_hub(0)) << mailers.log(league.node(0));
   EXPECT_EQ(league.run(league.hub(), "hub"), 0) << league.err();
-  EXPECT_NE(league.hub().log().find("accepted: 10000 players of week 2024-W02"), std::string::npos)
+  EXPECT_NE(league.hub().log().find("accepted: 10000 players of week 2024-01-07"), std::string::npos)
       << league.hub().log() << mailers.log(league.hub()) << mailers.log(league.node(0));
   ASSERT_TRUE(mailers.poll_hub(0));
   ASSERT_EQ(league.run(league.node(0), "receive"), 0) << league.err();
@@ -242,7 +242,7 @@ TEST_F(LeagueMailers, ReplayedForgedAndDamagedPacketsOnTheWay) {
   ASSERT_TRUE(mailers.poll_hub(0)) << mailers.log(league.node(0));
   ASSERT_TRUE(fs::exists(league.hub().inbound() / "forged01.tlg"));
 
-  EXPECT_EQ(league.run(league.hub(), "hub"), 1) << "rejections are exit code 1";
+  EXPECT_EQ(league.run(league.hub(), "-v hub"), 1) << "rejections are exit code 1";
   EXPECT_EQ(slurp(league.hub().inbound() / "bad" / "forged01.tlg"), forged);
   EXPECT_EQ(slurp(league.hub().inbound() / "bad" / "damage01.tlg"), damaged);
   EXPECT_FALSE(fs::exists(league.hub().inbound() / "bad" / "replay01.tlg"));
@@ -299,11 +299,11 @@ TEST_F(LeagueMailers, ANodeThatMissesAWeek) {
   }
   write_players(league.node(0).dir, again);
   exchange(next, {0});
-  const auto silent = installed(league.node(1));
+  const auto silent = installed(league.node(1), next);
   ASSERT_TRUE(silent);
-  EXPECT_EQ(league::format_week(silent->week), "2024-W03");
+  EXPECT_EQ(league::format_week(silent->week), "2024-01-14");
   EXPECT_EQ(silent->boards, 1u);
   EXPECT_EQ(silent->players, 13u);
   EXPECT_TRUE(silent->own.empty()) << "its callers are not ranked this week";
-  EXPECT_EQ(installed(league.node(0))->own.size(), 13u);
+  EXPECT_EQ(installed(league.node(0), next)->own.size(), 13u);
 }

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 
 #include "league_text.h"
@@ -71,24 +71,65 @@ std::optional<std::string> create_key_file(const std::filesystem::path& key_file
   return public_key_text(key.public_key());
 }
 
-std::optional<SecretKey> load_key_file(const std::filesystem::path& key_file, std::string* error) {
-  std::ifstream in(key_file, std::ios::binary);
-  if (!in) {
+namespace {
+
+// The key file's text, refused when it is a link, not a plain file, or open to group or others.
+std::optional<std::string> read_key_text(const std::filesystem::path& key_file,
+                                         std::string* error) {
+  const int fd = ::open(key_file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) {
+      ::close(fd);
+    }
     *error = "cannot be read";
     return std::nullopt;
   }
+  if ((info.st_mode & 077) != 0) {
+    ::close(fd);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    *error = std::string("is readable by group or others (mode ") + mode +
+             "); a secret key must be private: chmod 600 " + key_file.string();
+    return std::nullopt;
+  }
+  std::string text(4096, '\0');
+  const ssize_t n = ::read(fd, text.data(), text.size());
+  ::close(fd);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
+}  // namespace
+
+std::optional<SecretKey> load_key_file(const std::filesystem::path& key_file, std::string* error) {
+  auto text = read_key_text(key_file, error);
+  if (!text) {
+    return std::nullopt;
+  }
+  std::istringstream in(*text);
+  sodium_memzero(text->data(), text->size());
   std::string line;
   std::optional<std::string> seed;
+  bool has_comment = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
+    has_comment = has_comment || (!line.empty() && line[0] == ';');
     if (!line.empty() && line[0] != ';') {
       seed = base64_decode(line);
       break;
     }
   }
   sodium_memzero(line.data(), line.size());
+  if (seed && seed->size() == crypto_sign_SEEDBYTES && !has_comment) {
+    sodium_memzero(seed->data(), seed->size());
+    *error =
+        "holds a public key (the line keygen prints), not a secret key; KeyFile names the file "
+        "keygen wrote";
+    return std::nullopt;
+  }
   if (!seed || seed->size() != crypto_sign_SEEDBYTES) {
     *error = "does not hold a key written by tt_league keygen";
     return std::nullopt;

@@ -1,4 +1,4 @@
-// Listing, moving and naming packet files.
+// Listing, rejecting and naming packet files.
 #include "inbound.h"
 
 #include <sodium.h>
@@ -7,9 +7,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "league_io.h"
+
 namespace league {
 
 namespace {
+
+// Names in bad/ stay well inside a file system's 255 bytes, with room for a ".N" suffix.
+constexpr std::size_t kLongestBadName = 200;
 
 bool is_packet_name(const std::string& name) {
   const std::size_t n = sizeof kPacketExtension - 1;
@@ -25,6 +30,18 @@ bool is_packet_name(const std::string& name) {
   return true;
 }
 
+std::string short_name(const std::string& name) {
+  if (name.size() <= kLongestBadName) {
+    return name;
+  }
+  unsigned char hash[crypto_generichash_BYTES_MIN];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(name.data()),
+                     name.size(), nullptr, 0);
+  char tail[24];
+  std::snprintf(tail, sizeof tail, "~%02x%02x%02x%02x.tlg", hash[0], hash[1], hash[2], hash[3]);
+  return name.substr(0, kLongestBadName - 16) + tail;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> inbound_packets(const std::filesystem::path& inbound) {
@@ -32,7 +49,9 @@ std::vector<std::filesystem::path> inbound_packets(const std::filesystem::path& 
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(inbound, error)) {
     std::error_code kind_error;
-    if (entry.is_regular_file(kind_error) && is_packet_name(entry.path().filename().string())) {
+    // A link to a file counts too: it is opened without following it, and so rejected.
+    const bool is_file = entry.is_regular_file(kind_error) || entry.is_symlink(kind_error);
+    if (is_file && is_packet_name(entry.path().filename().string())) {
       files.push_back(entry.path());
     }
   }
@@ -40,36 +59,20 @@ std::vector<std::filesystem::path> inbound_packets(const std::filesystem::path& 
   return files;
 }
 
-bool move_file(const std::filesystem::path& file, const std::filesystem::path& destination) {
-  std::error_code error;
-  std::filesystem::rename(file, destination, error);
-  if (!error) {
-    return true;
-  }
-  const std::filesystem::path scratch = destination.string() + ".tmp";
-  std::filesystem::copy_file(file, scratch, std::filesystem::copy_options::overwrite_existing,
-                             error);
-  if (!error) {
-    std::filesystem::rename(scratch, destination, error);
-  }
-  if (error) {
-    std::filesystem::remove(scratch, error);
-    return false;
-  }
-  std::filesystem::remove(file, error);
-  return true;
-}
-
 bool move_to_bad(const std::filesystem::path& file, const std::filesystem::path& inbound) {
   const std::filesystem::path bad = inbound / "bad";
-  std::error_code error;
-  std::filesystem::create_directories(bad, error);
-  std::filesystem::path target = bad / file.filename();
-  for (int k = 1; std::filesystem::exists(target, error) && k < 1000; ++k) {
-    target = bad / (file.filename().string() + "." + std::to_string(k));
+  if (!make_directory(bad)) {
+    return false;
   }
-  std::filesystem::rename(file, target, error);
-  return !error;
+  const std::string name = short_name(file.filename().string());
+  std::filesystem::path target = bad / name;
+  std::error_code error;
+  for (int k = 1; std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
+                  k < 1000;
+       ++k) {
+    target = bad / (name + "." + std::to_string(k));
+  }
+  return rename_path(file, target);
 }
 
 std::string packet_file_name(const FtnAddress& from, const FtnAddress& to, std::uint64_t sequence) {

@@ -1,6 +1,7 @@
-// The packets that boards exchange, version 1: a scores packet (node to hub: this board's players
-// and their net worths, best first) and a standings packet (hub to node: the league's top ten and
-// the ranks of that node's players). Every number is little-endian; strings carry a one-byte
+// The packets that boards exchange, version 2: a scores packet (node to hub: this board's players
+// and their net worths for one week, best first), a standings packet (hub to node: the league's top
+// ten, the ranks of that node's players and the league's member list), a removal notice (hub to a
+// node it no longer lists) and a join request (a new node to the hub, carrying its public key). Every number is little-endian; strings carry a one-byte
 // length. The last 64 bytes are an Ed25519ph signature of everything before them. This file holds
 // the layout: the writer's appenders and the reader that takes a packet apart field by field.
 #pragma once
@@ -31,7 +32,7 @@ T load_le(const char* p) {
 }
 
 inline constexpr char kPacketMagic[8] = {'T', 'T', 'L', 'E', 'A', 'G', 'U', 'E'};
-inline constexpr std::uint8_t kPacketVersion = 1;
+inline constexpr std::uint8_t kPacketVersion = 2;
 inline constexpr std::uint64_t kMaxPacketBytes = 16 * 1024 * 1024;
 inline constexpr std::size_t kSignatureBytes = 64;
 inline constexpr std::size_t kMaxNameBytes = 36;  // a player's name, as player.dat holds it
@@ -40,15 +41,15 @@ inline constexpr std::uint32_t kMaxEntries = 100'000;
 // Net worths beyond ten trillion dollars are out of range: the game cannot reach them.
 inline constexpr std::int64_t kMaxCents = 1'000'000'000'000'000;
 
-enum class PacketKind : std::uint8_t { Scores = 1, Standings = 2 };
+enum class PacketKind : std::uint8_t { Scores = 1, Standings = 2, Removal = 3, Join = 4 };
 
 struct PacketHeader {
   PacketKind kind = PacketKind::Scores;
   FtnAddress from;
   FtnAddress to;
-  LeagueWeek week;
+  LeagueWeek week;             // the week's Sunday, as the sender's clock has it
   std::uint64_t sequence = 0;  // per sender, rising with every packet it sends
-  std::int64_t created_s = 0;  // when it was built; informational
+  std::int64_t created_s = 0;  // when it was built, by the sender's clock
   std::string league;
   std::string bbs_name;  // the sender's
 };
@@ -69,6 +70,8 @@ void append_u32(std::string& out, std::uint32_t value);
 void append_score(std::string& out, std::int64_t cents, std::string_view name);
 void append_top(std::string& out, const RankedPlayer& player);
 void append_own(std::string& out, std::uint32_t rank, std::int64_t cents, std::string_view name);
+void append_member(std::string& out, const MemberBoard& member);
+void append_bytes(std::string& out, std::string_view bytes);  // raw, no length
 
 // --- Reading. A source of bytes in order; read returns 0 at the end or on an error.
 class ByteSource {
@@ -108,6 +111,8 @@ class PacketReader {
   bool read_score(ScoreEntry* entry);
   bool read_top(RankedPlayer* player);
   bool read_own(OwnRank* own);
+  bool read_member(MemberBoard* member);
+  bool read_bytes(std::string* out, std::size_t size);  // exactly size raw bytes
   bool read_u32(std::uint32_t* value);
   bool at_end() const { return consumed_ == body_bytes_; }
   std::uint64_t consumed() const { return consumed_; }  // body bytes read so far

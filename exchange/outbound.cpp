@@ -1,16 +1,21 @@
-// The .flo rewrite under the .bsy lock. The lock is a file created exclusively; a mailer in a
-// session with that board holds it, so we wait for it (a bounded time, sleeping between tries).
+// The .flo rewrite under the .bsy lock. The lock is a file created exclusively, holding the
+// holder's process number; a mailer in a session with that board holds it, so we wait for it (a
+// bounded time, sleeping between tries). One left by a process that no longer runs (a run that was
+// killed) is stale and removed.
 #include "outbound.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "door.h"
+#include "league_io.h"
 
 namespace league {
 
@@ -23,7 +28,12 @@ class BusyLock {
  public:
   explicit BusyLock(std::filesystem::path path) : path_(std::move(path)) {
     for (int k = 0; k < kBusyTries; ++k) {
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (door::planned_file_fault(door::FileStep::OpenToWrite, path_.c_str()) !=
+          door::FileFault::None) {
+        return;
+      }
+      const int fd =
+          ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd >= 0) {
         const std::string pid = std::to_string(getpid()) + "\n";
         (void)!::write(fd, pid.data(), pid.size());
@@ -34,7 +44,9 @@ class BusyLock {
       if (errno != EEXIST) {
         return;
       }
-      poll(nullptr, 0, kBusyWaitMs);
+      if (!is_stale()) {
+        poll(nullptr, 0, kBusyWaitMs);
+      }
     }
   }
   ~BusyLock() {
@@ -47,6 +59,16 @@ class BusyLock {
   bool is_held() const { return is_held_; }
 
  private:
+  // A lock whose holder's process is gone is removed; true when it was.
+  bool is_stale() const {
+    const auto text = read_file(path_, 64);
+    long pid = 0;
+    if (!text || std::sscanf(text->c_str(), "%ld", &pid) != 1 || pid <= 0) {
+      return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH && remove_path(path_);
+  }
+
   std::filesystem::path path_;
   bool is_held_ = false;
 };
@@ -59,20 +81,21 @@ std::filesystem::path attached_path(const std::string& line) {
   return line;
 }
 
-// The .flo's lines, without ours; our earlier packets are removed from disk as they are dropped.
+// The .flo's lines without the ours that are replaced; those files are removed as they are
+// dropped.
 std::vector<std::string> keep_others(const std::filesystem::path& flo,
-                                     const std::filesystem::path& ours_dir) {
+                                     const std::filesystem::path& ours_dir,
+                                     const std::function<bool(const std::filesystem::path&)>& replaces) {
   std::vector<std::string> kept;
-  std::ifstream in(flo);
+  std::istringstream in(read_file(flo, 16 * 1024 * 1024).value_or(""));
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
     const std::filesystem::path named = attached_path(line);
-    if (!line.empty() && named.parent_path() == ours_dir) {
+    if (!line.empty() && named.parent_path() == ours_dir && replaces(named)) {
       if (line[0] != '~') {
-        std::error_code ignored;
-        std::filesystem::remove(named, ignored);
+        remove_path(named);
       }
       continue;
     }
@@ -81,25 +104,6 @@ std::vector<std::string> keep_others(const std::filesystem::path& flo,
     }
   }
   return kept;
-}
-
-// Rewrites the .flo in place: the .bsy lock keeps the mailer away meanwhile.
-bool write_flo(const std::filesystem::path& flo, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line + "\n";
-  }
-  const int fd = ::open(flo.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return false;
-  }
-  bool written = ::ftruncate(fd, 0) == 0;
-  for (std::string_view rest = text; written && !rest.empty();) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    written = n > 0;
-    rest.remove_prefix(written ? static_cast<std::size_t>(n) : 0);
-  }
-  return ::close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -121,7 +125,9 @@ std::filesystem::path outbound_for(const std::filesystem::path& outbound, std::u
 
 bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
                   const FtnAddress& to, const std::filesystem::path& file,
-                  const std::filesystem::path& ours_dir, std::string* error) {
+                  const std::filesystem::path& ours_dir,
+                  const std::function<bool(const std::filesystem::path&)>& replaces,
+                  std::string* error) {
   const std::filesystem::path dir = outbound_for(outbound, own_zone, to);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -132,12 +138,15 @@ bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
     return false;
   }
   const std::filesystem::path flo = dir / (base + ".flo");
-  std::vector<std::string> lines = keep_others(flo, ours_dir);
-  std::string line = "^";  // built in two steps: GCC 12 warns falsely on "^" + string
-  line += file.string();
-  lines.push_back(std::move(line));
-  if (!write_flo(flo, lines)) {
-    *error = "cannot write " + flo.string();
+  std::string text;
+  for (const std::string& line : keep_others(flo, ours_dir, replaces)) {
+    text += line + "\n";
+  }
+  text += "^";  // built in two steps: GCC 12 warns falsely on "^" + string
+  text += file.string() + "\n";
+  std::string why;
+  if (!write_file(flo, text, &why)) {
+    *error = why;
     return false;
   }
   return true;

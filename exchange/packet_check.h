@@ -18,6 +18,7 @@ struct PacketCheck {
   bool has_header = false;  // the header could be read, so header.from names the claimed sender
   PacketHeader header;
   std::uint32_t entries = 0;  // scores: players; standings: this board's ranked players
+  std::string join_key;       // a join request's public key (32 raw bytes), which signed it
   std::string reason;         // why it is not sound
 };
 
@@ -25,7 +26,8 @@ struct PacketCheck {
 using KeyLookup = std::function<const std::string*(const PacketHeader&)>;
 
 // Reads size bytes of source as one packet. Standings are also collected into *standings when it
-// is given (league, week, sequence and the lists; the caller fills in its own board).
+// is given (league, week, sequence and the lists; the caller fills in its own board). A join
+// request is checked against the key it carries; key_for is not asked for it.
 PacketCheck check_packet(ByteSource& source, std::uint64_t size, const KeyLookup& key_for,
                          Standings* standings);
 

@@ -1,11 +1,12 @@
 // Queues a packet to another board in a binkley-style outbound (BSO), the way binkd, BinkIT and
 // Mystic's mailer read it: a normal-flavour file attach (.flo) named after the destination's net
-// and node, written while holding the destination's .bsy lock so the mailer never reads it half
-// written.
+// and node, changed while holding the destination's .bsy lock by a whole new .flo renamed over the
+// old, so the mailer never reads it half written and no line of another program is ever lost.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ftn_address.h"
@@ -18,10 +19,13 @@ std::filesystem::path outbound_for(const std::filesystem::path& outbound, std::u
                                    const FtnAddress& to);
 
 // Lists file (an absolute path) in the destination's .flo with "^", so the mailer deletes it once
-// sent. Attaches of ours still waiting there (files in ours_dir) are dropped with their files: only
-// the newest packet needs to travel. False with *error when the outbound is busy or not writable.
+// sent. An attach of ours still waiting there (a file in ours_dir) for which replaces(path) says
+// so is dropped with its file: only the newest packet of a week needs to travel. False with *error
+// when the outbound is busy or not writable.
 bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
                   const FtnAddress& to, const std::filesystem::path& file,
-                  const std::filesystem::path& ours_dir, std::string* error);
+                  const std::filesystem::path& ours_dir,
+                  const std::function<bool(const std::filesystem::path&)>& replaces,
+                  std::string* error);
 
 }  // namespace league

@@ -1,12 +1,12 @@
 // tt_league: the league's exchange program, run by the sysop or a timed event beside the mailer.
-// Everything happens in run_league; main only hands it the command line and the system clock.
+// Everything happens in run_league; main only hands it the command line and the door's clock.
 #include <sodium.h>
 
-#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "door.h"
 #include "league_run.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     std::cerr << "tt_league: libsodium cannot start\n";
     return league::kExitUsage;
   }
+  od_control.od_logfile_disable = true;  // tt_league logs to its own league.log
+  od_control.od_inactivity = 0;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto now_s = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-  return league::run_league(args, now_s, std::cout, std::cerr);
+  return league::run_league(args, door::calendar_now_s(), std::cout, std::cerr);
 }

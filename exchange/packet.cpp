@@ -55,7 +55,8 @@ void append_header(std::string& out, const PacketHeader& h) {
   append_address(out, h.from);
   append_address(out, h.to);
   append_le(out, static_cast<std::uint16_t>(h.week.year));
-  out.push_back(static_cast<char>(h.week.week));
+  out.push_back(static_cast<char>(h.week.month));
+  out.push_back(static_cast<char>(h.week.day));
   append_le(out, h.sequence);
   append_le(out, h.created_s);
   append_string(out, h.league, kMaxLeagueName);
@@ -83,6 +84,15 @@ void append_own(std::string& out, std::uint32_t rank, std::int64_t cents, std::s
   append_le(out, rank);
   append_le(out, cents);
   append_string(out, name, kMaxNameBytes);
+}
+
+void append_member(std::string& out, const MemberBoard& m) {
+  append_address(out, m.address);
+  append_string(out, m.bbs_name, kMaxBbsName);
+}
+
+void append_bytes(std::string& out, std::string_view bytes) {
+  out.append(bytes);
 }
 
 std::size_t MemorySource::read(std::uint8_t* out, std::size_t size) {
@@ -202,7 +212,8 @@ bool PacketReader::read_header(PacketHeader* h) {
   std::uint8_t version = 0;
   std::uint8_t kind = 0;
   std::uint16_t year = 0;
-  std::uint8_t week = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
   if (!take(magic, sizeof magic) || std::memcmp(magic, kPacketMagic, sizeof magic) != 0) {
     set_fault("not a league packet");
     return false;
@@ -213,19 +224,19 @@ bool PacketReader::read_header(PacketHeader* h) {
   }
   if (!take_le(&kind) || !take_le(&h->from.zone) || !take_le(&h->from.net) ||
       !take_le(&h->from.node) || !take_le(&h->to.zone) || !take_le(&h->to.net) ||
-      !take_le(&h->to.node) || !take_le(&year) || !take_le(&week) || !take_le(&h->sequence) ||
+      !take_le(&h->to.node) || !take_le(&year) || !take_le(&month) || !take_le(&day) || !take_le(&h->sequence) ||
       !take_le(&h->created_s) || !take_string(&h->league, 1, kMaxLeagueName, "league name") ||
       !take_string(&h->bbs_name, 0, kMaxBbsName, "BBS name")) {
     set_fault("damaged header");
     return false;
   }
-  if ((kind != 1 && kind != 2) || h->from.zone == 0 || h->to.zone == 0 ||
-      !is_valid_week(year, week) || !is_league_token(h->league)) {
+  if (kind < 1 || kind > 4 || h->from.zone == 0 || h->to.zone == 0 ||
+      !is_valid_week(year, month, day) || !is_league_token(h->league)) {
     set_fault("out of range: header field");
     return false;
   }
   h->kind = static_cast<PacketKind>(kind);
-  h->week = {year, week};
+  h->week = {year, month, day};
   return true;
 }
 
@@ -289,6 +300,23 @@ bool PacketReader::read_own(OwnRank* o) {
     return false;
   }
   return true;
+}
+
+bool PacketReader::read_member(MemberBoard* m) {
+  if (!take_le(&m->address.zone) || !take_le(&m->address.net) || !take_le(&m->address.node) ||
+      !take_string(&m->bbs_name, 0, kMaxBbsName, "BBS name")) {
+    return false;
+  }
+  if (m->address.zone == 0) {
+    set_fault("out of range: member address");
+    return false;
+  }
+  return true;
+}
+
+bool PacketReader::read_bytes(std::string* out, std::size_t size) {
+  out->resize(size);
+  return take(out->data(), size);
 }
 
 bool PacketReader::finish_and_verify(const std::string& public_key) {

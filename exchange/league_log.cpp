@@ -1,11 +1,10 @@
-// Appends whole lines with O_APPEND, so lines of two runs never interleave within a line.
+// Appends whole lines through the league's file layer (O_APPEND, no link followed), so lines of two
+// runs never interleave within a line.
 #include "league_log.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "league_io.h"
 #include "league_text.h"
 #include "league_week.h"
 
@@ -30,12 +29,7 @@ void LeagueLog::write(std::int64_t at_s, std::string_view file, std::string_view
                       std::string_view what) const {
   const std::string line =
       format_utc(at_s) + " " + field(file) + " " + field(sender) + " " + printable(what) + "\n";
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return;
-  }
-  (void)!::write(fd, line.data(), line.size());
-  ::close(fd);
+  append_line(path_, line);
 }
 
 }  // namespace league

@@ -1,6 +1,7 @@
 // check_packet: the reader's rules for each kind of body. Scores must be strictly in standings
 // order (so no name comes twice); standings must number their leaders 1, 2, 3 ... and their own
-// players in rising order, within the league's player count.
+// players in rising order, within the league's player count, and end with the member list; a
+// removal notice has no body; a join request holds the public key that signed it.
 #include "packet_check.h"
 
 namespace league {
@@ -11,6 +12,7 @@ constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kLeastScoreBytes = 8 + 1 + 1;
 constexpr std::size_t kLeastTopBytes = 4 + 8 + 6 + 1 + 1 + 1;
 constexpr std::size_t kLeastOwnBytes = 4 + 8 + 1 + 1;
+constexpr std::size_t kLeastMemberBytes = 6 + 1;
 
 void check_scores(PacketReader& r, PacketCheck& out) {
   if (!r.read_count(&out.entries, kLeastScoreBytes)) {
@@ -75,6 +77,20 @@ void check_own(PacketReader& r, Standings& s, PacketCheck& out) {
   }
 }
 
+void check_members(PacketReader& r, Standings& s) {
+  std::uint32_t count = 0;
+  if (!r.read_count(&count, kLeastMemberBytes)) {
+    return;
+  }
+  for (std::uint32_t k = 0; k < count && s.members.size() < kMaxMembers; ++k) {
+    MemberBoard m;
+    if (!r.read_member(&m)) {
+      return;
+    }
+    s.members.push_back(std::move(m));
+  }
+}
+
 void check_standings(PacketReader& r, PacketCheck& out, Standings& s) {
   if (!r.read_u32(&s.players) || !r.read_u32(&s.boards)) {
     return;
@@ -85,6 +101,25 @@ void check_standings(PacketReader& r, PacketCheck& out, Standings& s) {
   }
   if (check_leaders(r, s)) {
     check_own(r, s, out);
+  }
+  if (r.fault().empty()) {
+    check_members(r, s);
+  }
+}
+
+void check_body(PacketReader& r, PacketCheck& out, Standings& s) {
+  switch (out.header.kind) {
+    case PacketKind::Scores:
+      check_scores(r, out);
+      break;
+    case PacketKind::Standings:
+      check_standings(r, out, s);
+      break;
+    case PacketKind::Removal:
+      break;
+    case PacketKind::Join:
+      r.read_bytes(&out.join_key, kPublicKeyBytes);
+      break;
   }
 }
 
@@ -107,23 +142,22 @@ PacketCheck check_packet(ByteSource& source, std::uint64_t size, const KeyLookup
     return out;
   }
   out.has_header = true;
-  const std::string* key = key_for(out.header);
+  const bool is_join = out.header.kind == PacketKind::Join;
+  const std::string* key = is_join ? &out.join_key : key_for(out.header);
   if (key == nullptr) {
     out.reason = "unknown sender";
     return out;
   }
   Standings local;
   Standings& s = standings != nullptr ? *standings : local;
-  if (out.header.kind == PacketKind::Scores) {
-    check_scores(r, out);
-  } else {
-    check_standings(r, out, s);
-  }
+  check_body(r, out, s);
   if (r.fault().empty() && !r.at_end()) {
     r.set_fault("bytes after the last entry");
   }
   const std::string fault = r.fault();
-  if (!r.finish_and_verify(*key)) {
+  if (is_join && out.join_key.size() != kPublicKeyBytes) {
+    out.reason = "malformed: " + fault;
+  } else if (!r.finish_and_verify(*key)) {
     out.reason = "bad signature";
   } else if (!fault.empty()) {
     out.reason = "malformed: " + fault;

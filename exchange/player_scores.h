@@ -1,0 +1,43 @@
+// A board's entries for one league week: each player's net worth at the end of the week, read from
+// the closing figures the door recorded at its weekly reset and from player.dat (through the game's
+// record type and shared-file layer, so the door's locking applies). Memory stays bounded at any
+// size of player.dat: only the best kMaxEntries players are held, in fixed-size entries, and a
+// name's first record is told from later copies by a table of 64-bit hashes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "league_week.h"
+#include "packet.h"
+
+namespace league {
+
+// One player's entry, held without an allocation of its own.
+struct CompactScore {
+  std::int64_t cents = 0;
+  std::uint8_t size = 0;
+  char name[kMaxNameBytes] = {};
+  std::string_view name_view() const { return {name, size}; }
+};
+
+struct BoardScores {
+  bool is_read = false;               // false: player.dat could not be opened (error says why)
+  std::vector<CompactScore> entries;  // the best kMaxEntries, in standings order
+  std::uint64_t players = 0;          // players of the week in all, before the cut
+  int left_out = 0;  // records that played that week but whose name or money is unusable
+  std::string error;
+};
+
+// The week's entries: a player whose week ended (he has played since) has the closing figure the
+// door recorded; one who has not played since has his player.dat record, when its LastTimePlayed
+// falls in the week by this board's local time. Deleted players, empty or unterminated names and
+// money that is not a number are left out; a name stored twice counts once (its first record, the
+// one login finds). Net worth is CashOnHand - TotalDebt rounded to the cent. A missing player.dat
+// is a board without players. Must run in a door session (door::run_without_caller).
+BoardScores read_board_scores(const std::filesystem::path& door_dir, const LeagueWeek& week);
+
+}  // namespace league
