@@ -91,12 +91,6 @@ TEST(LeagueExchange, OnlyTheNewestPacketWaitsInTheOutbound) {
 
 namespace {
 
-// The packet a node queued for the hub, as the hub will receive it.
-std::string queued_scores(League& league, int node, std::int64_t now_s = kWednesday) {
-  EXPECT_EQ(league.run(league.node(node), "send", now_s), 0) << league.err();
-  return slurp(last_queued(league.node(node)));
-}
-
 bool has_line(const std::string& log, const std::string& file, const std::string& sender,
               const std::string& what) {
   std::istringstream lines(log);

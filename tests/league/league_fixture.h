@@ -147,6 +147,12 @@ inline fs::path last_queued(const Board& board) {
   return last.size() > 1 ? fs::path(last.substr(1)) : fs::path();
 }
 
+// The packet node k queues for the hub by a send at now_s, as the hub will receive it.
+inline std::string queued_scores(League& league, int node, std::int64_t now_s = kWednesday) {
+  EXPECT_EQ(league.run(league.node(node), "send", now_s), 0) << league.err();
+  return slurp(last_queued(league.node(node)));
+}
+
 // Files directly inside dir.
 inline std::vector<fs::path> files_in(const fs::path& dir) {
   std::vector<fs::path> files;
