@@ -3,6 +3,7 @@
 // file, each logged; and the checked reading and the queuing of packets.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,6 +148,18 @@ bool check_directories(const LeagueConfig& c, std::ostream& err) {
   return true;
 }
 
+// The spool's out/ is shared with the mailer, which deletes what it has sent: it takes the spool's
+// group write permission, so a mailer running as a user of the BBS's group may.
+void make_out_directory(const std::filesystem::path& spool) {
+  make_directory(spool / "out");
+  struct stat info {};
+  struct stat out {};
+  if (::stat(spool.c_str(), &info) == 0 && (info.st_mode & S_IWGRP) != 0 &&
+      ::stat((spool / "out").c_str(), &out) == 0 && (out.st_mode & S_IWGRP) == 0) {
+    ::chmod((spool / "out").c_str(), (out.st_mode & 07777) | S_IWGRP | S_ISGID);
+  }
+}
+
 LeagueState load_state(const std::filesystem::path& spool) {
   const auto text = read_file(spool / "state", 64 * 1024 * 1024);
   return text ? parse_state(*text) : LeagueState{};
@@ -189,8 +202,8 @@ int run_verb(const Command& c, LeagueConfig config, std::int64_t now_s, std::ost
     err << "tt_league: the key file " << config.key_file.string() << " " << error << "\n";
     return kExitUsage;
   }
-  const std::filesystem::path spool = config.config_dir / (config.stem + ".spool");
-  make_directory(spool / "out");
+  const std::filesystem::path spool = config.spool;
+  make_out_directory(spool);
   SpoolLock lock(spool / "lock");
   if (!check_directories(config, err) || !lock.is_held()) {
     if (!lock.is_held()) {
@@ -378,7 +391,7 @@ int run_league(const std::vector<std::string>& args, std::int64_t now_s, std::os
     return kExitUsage;
   }
   if (verb == "status") {
-    const std::filesystem::path spool = config->config_dir / (config->stem + ".spool");
+    const std::filesystem::path spool = config->spool;
     LeagueRun run{std::move(*config), {},  load_state(spool), LeagueLog(""), spool, now_s,
                   c.verbose,          out, err,               kExitOk,       {}};
     print_status(run);

@@ -145,7 +145,9 @@ bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
   text += "^";  // built in two steps: GCC 12 warns falsely on "^" + string
   text += file.string() + "\n";
   std::string why;
-  if (!write_file(flo, text, &why)) {
+  // The mailer marks and rewrites the lines it has sent, often as a user of its own in a group
+  // shared with the BBS: the list stays writable by that group.
+  if (!write_file(flo, text, &why, 0664)) {
     *error = why;
     return false;
   }

@@ -171,6 +171,7 @@ const Keyword kKeywords[] = {
      [](Reader& r, std::string_view v) { take_path(r, v, &r.out.config.inbound); }},
     {"outbound", true,
      [](Reader& r, std::string_view v) { take_path(r, v, &r.out.config.outbound); }},
+    {"spool", true, [](Reader& r, std::string_view v) { take_path(r, v, &r.out.config.spool); }},
     {"hub", true, take_hub},
     {"node", false, take_node},
 };
@@ -268,6 +269,9 @@ ParsedConfig read_league_config(const std::filesystem::path& path) {
   const std::string stem = config_stem(path);
   parsed.config.stem = stem.empty() ? "league" : stem;
   parsed.config.config_file = path;
+  if (parsed.config.spool.empty()) {
+    parsed.config.spool = dir / (parsed.config.stem + ".spool");
+  }
   return parsed;
 }
 

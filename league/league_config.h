@@ -42,6 +42,7 @@ struct LeagueConfig {
   std::filesystem::path key_file;
   std::filesystem::path inbound;
   std::filesystem::path outbound;
+  std::filesystem::path spool;  // STEM.spool beside the config unless a Spool line says where
   std::optional<Member> hub;  // a node's hub
   std::vector<Member> nodes;  // a hub's members
 };

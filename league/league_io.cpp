@@ -85,7 +85,7 @@ ReadOnlyFile::~ReadOnlyFile() {
   }
 }
 
-NewFile::NewFile(std::filesystem::path path)
+NewFile::NewFile(std::filesystem::path path, unsigned mode)
     : path_(std::move(path)), scratch_(path_.string() + ".tmp") {
   if (!planned(door::FileStep::OpenToWrite, scratch_)) {
     error_ = "cannot create " + scratch_;
@@ -101,6 +101,8 @@ NewFile::NewFile(std::filesystem::path path)
   }
   if (fd_ < 0) {
     error_ = "cannot create " + scratch_;
+  } else if (mode != 0644) {
+    ::fchmod(fd_, static_cast<mode_t>(mode));
   }
 }
 
@@ -168,8 +170,9 @@ bool NewFile::finish() {
   return true;
 }
 
-bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
-  NewFile file(path);
+bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                unsigned mode) {
+  NewFile file(path, mode);
   if (file.write(bytes) && file.finish()) {
     return true;
   }

@@ -39,7 +39,8 @@ class ReadOnlyFile {
 // A whole file built piece by piece and put in place by finish(); dropped unless finished.
 class NewFile {
  public:
-  explicit NewFile(std::filesystem::path path);
+  // mode: the new file's permissions, as they are (the umask aside).
+  explicit NewFile(std::filesystem::path path, unsigned mode = 0644);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
@@ -57,7 +58,8 @@ class NewFile {
 };
 
 // Replaces path with bytes (see above); false with *error saying why.
-bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string* error);
+bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                unsigned mode = 0644);
 // The whole file, at most max_bytes of it, read without following a link; nullopt when it is not
 // there, not a regular file, larger or unreadable.
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes);

@@ -11,6 +11,7 @@
 #include "league_fixture.h"
 #include "league_text.h"
 #include "packet.h"
+#include "trott_version.h"
 
 using namespace league_test;
 
@@ -256,4 +257,100 @@ TEST(LeagueExchange, AHubWithNothingNewSendsNothing) {
   ASSERT_EQ(league.run(league.hub(), "-v hub", kWednesday + 3600), 0);
   EXPECT_NE(league.out().find("Nothing new"), std::string::npos) << league.out();
   EXPECT_TRUE(files_in(league.hub().dir / "league.spool" / "out").empty());
+}
+
+TEST(LeagueOperations, VersionHelpAndKeys) {
+  League league(1);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(league::run_league({"--version"}, kWednesday, out, err), 0);
+  EXPECT_EQ(out.str(), std::string("tt_league (Trottarine) ") + kTrottVersion + "\n");
+  out.str("");
+  EXPECT_EQ(league::run_league({"--help"}, kWednesday, out, err), 0);
+  EXPECT_EQ(out.str().rfind("Usage: tt_league", 0), 0u) << out.str();
+  EXPECT_EQ(err.str(), "");
+  // pubkey prints the line keygen printed.
+  EXPECT_EQ(league.run(league.node(0), "pubkey"), 2) << "pubkey takes the key file";
+  out.str("");
+  EXPECT_EQ(league::run_league({"pubkey", (league.node(0).dir / "secret.key").string()}, 0, out,
+                               err),
+            0);
+  EXPECT_EQ(out.str(), league.node(0).public_key + "\n");
+  // A key file others can read is refused, as ssh refuses one; so is a public key in its place.
+  const fs::path key = league.node(0).dir / "secret.key";
+  fs::permissions(key, fs::perms::group_read, fs::perm_options::add);
+  EXPECT_EQ(league.run(league.node(0), "send"), 2);
+  EXPECT_NE(league.err().find("is readable by group or others (mode 0640)"), std::string::npos)
+      << league.err();
+  EXPECT_NE(league.err().find("chmod 600"), std::string::npos);
+  spit(key, league.hub().public_key + "\n");
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(league.run(league.node(0), "send"), 2);
+  EXPECT_NE(league.err().find("holds a public key"), std::string::npos) << league.err();
+}
+
+TEST(LeagueOperations, StatusSaysQueuedOrSentAndNamesAreWhole) {
+  League league(1);
+  const std::string long_bbs = "The Very Long Named Bulletin Board System of the Northern Shore";
+  league.write_config(league.node(0));
+  std::string cfg = slurp(league.node(0).dir / "league.cfg");
+  cfg.replace(cfg.find("BBSName Node 1 BBS"), 18, "BBSName " + long_bbs);
+  spit(league.node(0).dir / "league.cfg", cfg);
+  write_players(league.node(0).dir, kNode1);
+  ASSERT_EQ(league.run(league.node(0), "send"), 0);
+  ASSERT_EQ(league.run(league.node(0), "status"), 0);
+  EXPECT_NE(league.out().find("Week 2024-01-07: "), std::string::npos) << league.out();
+  EXPECT_NE(league.out().find(", queued at 2024-01-10 12:00:00 UTC"), std::string::npos)
+      << league.out();
+  league.deliver();  // the mailer takes it
+  ASSERT_EQ(league.run(league.node(0), "status"), 0);
+  EXPECT_NE(league.out().find("sent (the mailer took it)"), std::string::npos) << league.out();
+  ASSERT_EQ(league.run(league.hub(), "hub"), 0);
+  league.deliver();
+  ASSERT_EQ(league.run(league.node(0), "receive"), 0);
+  // The hub's bulletins name the board as its Node line does; the node's page names it whole.
+  EXPECT_NE(slurp(league.node(0).dir / "league.html").find(long_bbs), std::string::npos);
+}
+
+TEST(LeagueOperations, TheLastSundayPacketWaitsThroughTheWeeksSends) {
+  League league(1);
+  const std::int64_t sunday = 1705226400;  // 2024-01-14 10:00, the grace period of 2024-01-07
+  write_players(league.node(0).dir, {{"Ann", 2000.0, 0.0, sunday - 86400}});
+  ASSERT_EQ(league.run(league.node(0), "send", sunday), 0);
+  const std::string flo_sunday = slurp(league.node(0).outbound() / "00010064.flo");
+  EXPECT_EQ(std::count(flo_sunday.begin(), flo_sunday.end(), '\n'), 2)
+      << "last week's final scores and this week's";
+  // The mailer has not called yet; Wednesday's send replaces only this week's packet.
+  ASSERT_EQ(league.run(league.node(0), "send", sunday + 3 * 86400), 0);
+  const std::string flo = slurp(league.node(0).outbound() / "00010064.flo");
+  EXPECT_EQ(std::count(flo.begin(), flo.end(), '\n'), 2) << flo;
+  std::istringstream lines(flo);
+  std::vector<std::string> weeks;
+  for (std::string line; std::getline(lines, line);) {
+    const auto h = league::packet_header_of(line.substr(1));
+    ASSERT_TRUE(h) << line;
+    weeks.push_back(format_week(h->week));
+  }
+  std::sort(weeks.begin(), weeks.end());
+  EXPECT_EQ(weeks, (std::vector<std::string>{"2024-01-07", "2024-01-14"}));
+}
+
+TEST(LeagueOperations, LongInboundNamesAndASilentHub) {
+  League league(1);
+  write_players(league.node(0).dir, kNode1);
+  const std::string name = std::string(251, 'x') + ".tlg";
+  spit(league.hub().inbound() / name, "not a packet, with a name as long as a name may be");
+  EXPECT_EQ(league.run(league.hub(), "hub"), 1);
+  EXPECT_TRUE(files_in(league.hub().inbound()).empty()) << "moved to bad/ under a shorter name";
+  spit(league.hub().inbound() / name, "again");
+  EXPECT_EQ(league.run(league.hub(), "hub"), 1);
+  EXPECT_EQ(files_in(league.hub().inbound() / "bad").size(), 2u);
+  EXPECT_TRUE(files_in(league.hub().inbound()).empty()) << "and again: nothing blocks a run";
+  // A node whose hub never answers in a day of sending is warned that its address may be wrong.
+  ASSERT_EQ(league.run(league.node(0), "send"), 0);
+  EXPECT_EQ(league.err(), "");
+  ASSERT_EQ(league.run(league.node(0), "send", kWednesday + 2 * 86400), 0);
+  EXPECT_NE(league.err().find("warning: nothing has come from the hub 21:1/100"),
+            std::string::npos)
+      << league.err();
 }
