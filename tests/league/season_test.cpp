@@ -12,12 +12,10 @@
 #include <cmath>
 
 #include "door.h"
+#include "door_login.h"
 #include "league_fixture.h"
 #include "league_text.h"
 #include "session/league_page.h"
-#include "store/day.h"
-#include "store/player_file.h"
-#include "store/record_files.h"
 #include "store/state.h"
 #include "support/harness.h"
 #include "unit/data_files.h"
@@ -34,29 +32,6 @@ constexpr std::int64_t kMonday = kSaturday + 40 * 3600;  // Monday 12:00
 const std::vector<Player> kWeekend = {{"Leader", 5000.0, 0.0, kSaturday},
                                       {"Runner", 3000.0, 0.0, kSaturday},
                                       {"Third", 2000.0, 0.0, kSaturday}};
-
-// A caller's login at the door in week_s: the login finds him, the weekly reset runs and the day
-// check stamps the time, as the door's start does; the board's files are the harness's meanwhile.
-void log_in(const Board& board, const std::string& name, std::int64_t now_s) {
-  test::Harness h(name);
-  for (const char* file : {"player.dat", "league.cfg", "league-second.cfg"}) {
-    std::error_code error;
-    fs::copy_file(board.dir / file, file, fs::copy_options::overwrite_existing, error);
-  }
-  h.set_calendar_time(now_s);
-  h.run([&] {
-    game::PDat = {};
-    game::record_number = 0;
-    game::ProcessPlayerDat();
-    game::NewWeekTest();
-    game::PDat.LastTimePlayed = static_cast<std::int32_t>(now_s);
-    game::SavePlayerRecord(&game::PDat, &game::record_number);
-  });
-  for (const char* file : {"player.dat", "league.closing"}) {
-    std::error_code error;
-    fs::copy_file(file, board.dir / file, fs::copy_options::overwrite_existing, error);
-  }
-}
 
 // The first of the week's top ten; an empty entry when there is none.
 league::RankedPlayer leader(const std::optional<league::Standings>& s) {
