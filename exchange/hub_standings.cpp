@@ -41,6 +41,10 @@ std::vector<BoardRun> verified_runs(LeagueRun& run, const LeagueWeek& week) {
                 [&](const Candidate& c) { return !std::filesystem::exists(c.board.file, error); });
   run_jobs(candidates.size(), [&](std::size_t k) {
     Candidate& c = candidates[k];
+    // What this run kept it verified moments ago, from the very bytes it wrote.
+    if (std::find(run.fresh.begin(), run.fresh.end(), c.board.file) != run.fresh.end()) {
+      return;
+    }
     const PacketCheck check = check_packet_file(
         c.board.file, [&](const PacketHeader&) { return &c.key; }, nullptr);
     const PacketHeader& h = check.header;
@@ -88,7 +92,7 @@ bool write_standings(const std::filesystem::path& path, const PacketHeader& head
     append_top(buffer, p);
   }
   append_u32(buffer, own >= 0 ? merge.ranked(own) : 0);
-  NewFile file(path);
+  NewFile file(path, 0644, Sync::Later);
   StreamSigner signer;
   const auto flush = [&] {
     signer.update(buffer);
@@ -161,7 +165,7 @@ bool send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& mer
   bool all = true;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const std::string to = format_address(nodes[k].address);
-    if (written[k] == 0 || !queue_written(run, headers[k], names[k])) {
+    if (written[k] == 0 || !queue_written(run, headers[k], names[k], Sync::Later)) {
       if (written[k] == 0) {
         run.note(names[k], to, "not queued: cannot write " + (ours / names[k]).string());
         run.err << "tt_league: cannot write " << (ours / names[k]).string() << "\n";

@@ -1,10 +1,11 @@
 // The hub's verb. It checks every packet in the inbound (several at a time), each read once from a
 // descriptor opened without following a link, and the bytes it verified are what it keeps: the
 // newest scores packet of each node and week goes to STEM.spool/weeks/WEEK/. A join request is kept
-// for the sysop to approve. The state then records which weeks changed before the inbound files
-// are removed, so a run killed at any point leaves the next one to merge them. For every changed
-// week the kept packets are checked again, merged, and signed standings (with the member list) go
-// to every node; nodes the config no longer lists get a removal notice once.
+// for the sysop to approve. For every changed week the kept packets are checked again, merged, and
+// signed standings (with the member list) go to every node; nodes the config no longer lists get
+// a removal notice once. The inbound files are removed only once the state recording all this is
+// saved, after everything written is on the disk, so a run killed at any point leaves the next one
+// to take the same packets again and finish.
 #include <iostream>
 
 #include "door.h"
@@ -43,7 +44,7 @@ std::vector<Checked> check_all(const LeagueRun& run) {
   };
   run_jobs(checked.size(), [&](std::size_t k) {
     const std::filesystem::path kept = incoming_dir(run) / (std::to_string(k) + ".tlg");
-    NewFile copy(kept);
+    NewFile copy(kept, 0644, Sync::Later);
     checked[k].check = check_packet_file(checked[k].file, key_for, nullptr, &copy);
     if (checked[k].check.is_sound && copy.finish()) {
       checked[k].kept = kept;
@@ -100,7 +101,7 @@ void accept(LeagueRun& run, const Checked& c) {
   const PacketHeader& h = c.check.header;
   const std::string sender = format_address(h.from);
   make_directory(week_dir(run, h.week));
-  if (!rename_path(c.kept, run_file(run, h.week, h.from))) {
+  if (!rename_path(c.kept, run_file(run, h.week, h.from), Sync::Later)) {
     run.note(c.file.filename().string(), sender, "not accepted: cannot keep it in the spool");
     run.exit_code = kExitRejected;
     return;
@@ -108,6 +109,7 @@ void accept(LeagueRun& run, const Checked& c) {
   run.state.peer(h.from).accept(h.week, h.sequence);
   run.state.received = PacketNote{run.now_s, h.from, h.week, h.sequence, c.file.filename()};
   run.state.mark_dirty(h.week);
+  run.fresh.push_back(run_file(run, h.week, h.from));
   run.handled.push_back(c.file);
   run.note(c.file.filename().string(), sender,
            "accepted: " + std::to_string(c.check.entries) + " players of week " +
@@ -201,12 +203,8 @@ int run_hub(LeagueRun& run) {
     take_packet(run, c);
   }
   std::filesystem::remove_all(incoming_dir(run), error);
-  // What was accepted is in the spool; once the state says which weeks changed, the inbound files
-  // can go, and a run killed from here on leaves the merge to the next.
-  if (!run.save_state()) {
-    return kExitUsage;
-  }
-  run.remove_handled();
+  // The inbound files stay until the state, saved at the end of the run once everything written
+  // is on the disk, says which weeks changed: a run killed before that takes them in again.
   send_removal_notices(run);
   const std::vector<std::int64_t> dirty = run.state.dirty;
   for (const std::int64_t index : dirty) {

@@ -47,6 +47,7 @@ struct LeagueRun {
   std::ostream& err;
   int exit_code = kExitOk;
   std::vector<std::filesystem::path> handled;  // inbound files to remove once the state is saved
+  std::vector<std::filesystem::path> fresh{};  // hub: spool files verified and kept by this run
 
   LeagueWeek week() const { return local_week_of(now_s); }
   std::filesystem::path out_dir() const { return spool / "out"; }
@@ -89,7 +90,8 @@ std::optional<PacketHeader> packet_header_of(const std::filesystem::path& file);
 bool queue_packet(LeagueRun& run, const PacketHeader& header, const std::string& packet,
                   std::string* file_name);
 // Queues a packet already written to out_dir / file_name.
-bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name);
+bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name,
+                   Sync sync = Sync::Now);
 // A signed scores packet of the entries (the best kMaxEntries of them, already in order).
 std::string scores_packet(const PacketHeader& header, const std::vector<ScoreEntry>& entries,
                           const SecretKey& key);

@@ -246,6 +246,10 @@ void LeagueRun::ignore(const std::filesystem::path& file, std::string_view sende
 
 bool LeagueRun::save_state() {
   state.forget_before(week_from_index(week_index(week()) - kWeeksBehind - 1));
+  // What the state records must be on the disk before it: files written to be synced later.
+  for (const std::filesystem::path* dir : {&spool, &config.outbound, &config.door_dir}) {
+    sync_file_system(*dir);
+  }
   std::string error;
   if (!write_file(spool / "state", format_state(state), &error)) {
     err << "tt_league: cannot save the state: " << error << "\n";
@@ -329,7 +333,8 @@ std::string scores_packet(const PacketHeader& header, const std::vector<ScoreEnt
   return signed_packet(header, body, key);
 }
 
-bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name) {
+bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name,
+                   Sync sync) {
   const std::filesystem::path ours = std::filesystem::absolute(run.out_dir());
   const auto replaces = [&](const std::filesystem::path& queued) {
     const auto h = packet_header_of(queued);
@@ -337,7 +342,7 @@ bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string
   };
   std::string error;
   if (queue_attach(run.config.outbound, run.config.address.zone, header.to, ours / file_name, ours,
-                   replaces, &error)) {
+                   replaces, &error, sync)) {
     return true;
   }
   run.note(file_name, format_address(header.to), "not queued: " + error);

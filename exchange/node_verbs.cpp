@@ -18,13 +18,33 @@ namespace league {
 
 namespace {
 
-std::string scores_of(const PacketHeader& header, const BoardScores& scores, const SecretKey& key) {
-  std::string body;
-  append_u32(body, static_cast<std::uint32_t>(scores.entries.size()));
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+// Writes the signed scores packet to path a chunk at a time, so it is never held whole.
+bool write_scores(const std::filesystem::path& path, const PacketHeader& header,
+                  const BoardScores& scores, const SecretKey& key, std::string* error) {
+  NewFile file(path);
+  StreamSigner signer;
+  std::string chunk;
+  append_header(chunk, header);
+  append_u32(chunk, static_cast<std::uint32_t>(scores.entries.size()));
+  const auto flush = [&] {
+    signer.update(chunk);
+    file.write(chunk);
+    chunk.clear();
+  };
   for (const CompactScore& e : scores.entries) {
-    append_score(body, e.cents, e.name_view());
+    append_score(chunk, e.cents, e.name_view());
+    if (chunk.size() >= kWriteChunk) {
+      flush();
+    }
   }
-  return signed_packet(header, body, key);
+  flush();
+  if (file.write(signer.finish(key)) && file.finish()) {
+    return true;
+  }
+  *error = file.error();
+  return false;
 }
 
 // Queues this board's scores for one week; false when they could not be read or queued.
@@ -38,8 +58,14 @@ bool send_week(LeagueRun& run, const LeagueWeek& week, const BoardScores& scores
                             run.config.hub->address, week,
                             run.state.next_sequence(run.now_s), run.now_s,
                             run.config.league,   run.config.bbs_name};
-  std::string name;
-  if (!queue_packet(run, header, scores_of(header, scores, run.key), &name)) {
+  const std::string name = packet_file_name(run.config.address, header.to, header.sequence);
+  std::string error;
+  if (!write_scores(run.out_dir() / name, header, scores, run.key, &error)) {
+    run.note(name, format_address(header.to), "not queued: " + error);
+    run.err << "tt_league: " << error << "\n";
+    return false;
+  }
+  if (!queue_written(run, header, name)) {
     return false;
   }
   run.state.note_sent({run.now_s, header.to, week, header.sequence, name});

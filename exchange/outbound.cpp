@@ -127,7 +127,7 @@ bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
                   const FtnAddress& to, const std::filesystem::path& file,
                   const std::filesystem::path& ours_dir,
                   const std::function<bool(const std::filesystem::path&)>& replaces,
-                  std::string* error) {
+                  std::string* error, Sync sync) {
   const std::filesystem::path dir = outbound_for(outbound, own_zone, to);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -147,7 +147,7 @@ bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
   std::string why;
   // The mailer marks and rewrites the lines it has sent, often as a user of its own in a group
   // shared with the BBS: the list stays writable by that group.
-  if (!write_file(flo, text, &why, 0664)) {
+  if (!write_file(flo, text, &why, 0664, sync)) {
     *error = why;
     return false;
   }

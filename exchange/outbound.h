@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ftn_address.h"
+#include "league_io.h"
 
 namespace league {
 
@@ -26,6 +27,6 @@ bool queue_attach(const std::filesystem::path& outbound, std::uint16_t own_zone,
                   const FtnAddress& to, const std::filesystem::path& file,
                   const std::filesystem::path& ours_dir,
                   const std::function<bool(const std::filesystem::path&)>& replaces,
-                  std::string* error);
+                  std::string* error, Sync sync = Sync::Now);
 
 }  // namespace league

@@ -1,8 +1,9 @@
 // A board's entries for one league week: each player's net worth at the end of the week, read from
 // the closing figures the door recorded at its weekly reset and from player.dat (through the game's
 // record type and shared-file layer, so the door's locking applies). Memory stays bounded at any
-// size of player.dat: only the best kMaxEntries players are held, in fixed-size entries, and a
-// name's first record is told from later copies by a table of 64-bit hashes.
+// size of player.dat: only the best kMaxEntries candidates are held, in fixed-size entries; a
+// second pass then tells whether each is its name's live entry, and a dead copy (a name stored
+// twice) found there is left out in a new first pass.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace league {
 // One player's entry, held without an allocation of its own.
 struct CompactScore {
   std::int64_t cents = 0;
+  std::uint32_t order = 0;  // where it came in the closing figures, then player.dat
   std::uint8_t size = 0;
   char name[kMaxNameBytes] = {};
   std::string_view name_view() const { return {name, size}; }

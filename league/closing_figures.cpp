@@ -106,20 +106,34 @@ void record_week_end(const char* name, double net_worth, std::int64_t last_playe
   }
 }
 
+void for_each_closing_figure(const std::filesystem::path& door_dir, const LeagueWeek& week,
+                             const std::function<void(const ClosingFigure&)>& visit) {
+  door::DataFile file = hold((door_dir / kClosingFile).string(), door::FileCreate::Never);
+  if (!file) {
+    return;
+  }
+  constexpr std::size_t kChunkRecords = 1024;
+  std::string chunk(kChunkRecords * kRecordBytes, '\0');
+  ClosingFigure figure;
+  door::FileFault fault = door::FileFault::None;
+  for (long at = 0;; at += static_cast<long>(chunk.size())) {
+    const long got = file.read_at(at, chunk.data(), chunk.size(), &fault);
+    for (long k = 0; k + static_cast<long>(kRecordBytes) <= got; k += kRecordBytes) {
+      if (decode(chunk.data() + k, &figure) && figure.week == week) {
+        visit(figure);
+      }
+    }
+    if (got < static_cast<long>(chunk.size())) {
+      return;
+    }
+  }
+}
+
 std::vector<ClosingFigure> closing_figures(const std::filesystem::path& door_dir,
                                            const LeagueWeek& week) {
   std::vector<ClosingFigure> figures;
-  door::DataFile file = hold((door_dir / kClosingFile).string(), door::FileCreate::Never);
-  if (!file) {
-    return figures;
-  }
-  const std::string bytes = read_all(file);
-  for (std::size_t at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes) {
-    ClosingFigure figure;
-    if (decode(bytes.data() + at, &figure) && figure.week == week) {
-      figures.push_back(std::move(figure));
-    }
-  }
+  for_each_closing_figure(door_dir, week,
+                          [&](const ClosingFigure& f) { figures.push_back(f); });
   return figures;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ void record_week_end(const char* name, double net_worth, std::int64_t last_playe
 // The figures door_dir holds for week, oldest first (a name may come twice: the last counts).
 std::vector<ClosingFigure> closing_figures(const std::filesystem::path& door_dir,
                                            const LeagueWeek& week);
+// The same, each handed to visit in turn, the file read a little at a time under its lock.
+void for_each_closing_figure(const std::filesystem::path& door_dir, const LeagueWeek& week,
+                             const std::function<void(const ClosingFigure&)>& visit);
 // Drops the figures of weeks before oldest, under the door's lock on the file.
 void prune_closing_figures(const std::filesystem::path& door_dir, const LeagueWeek& oldest);
 

@@ -85,8 +85,8 @@ ReadOnlyFile::~ReadOnlyFile() {
   }
 }
 
-NewFile::NewFile(std::filesystem::path path, unsigned mode)
-    : path_(std::move(path)), scratch_(path_.string() + ".tmp") {
+NewFile::NewFile(std::filesystem::path path, unsigned mode, Sync sync)
+    : path_(std::move(path)), scratch_(path_.string() + ".tmp"), sync_(sync) {
   if (!planned(door::FileStep::OpenToWrite, scratch_)) {
     error_ = "cannot create " + scratch_;
     return;
@@ -146,8 +146,12 @@ bool NewFile::finish() {
     error_ = std::string("cannot ") + what + " " + path_.string();
     return false;
   };
-  if (!planned(door::FileStep::Sync, scratch_) || ::fsync(fd_) != 0) {
+  if (!planned(door::FileStep::Sync, scratch_) || (sync_ == Sync::Now && ::fsync(fd_) != 0)) {
     return fail("sync");
+  }
+  if (sync_ == Sync::Later) {
+    // The disk starts on it now, so the sync of the whole file system later waits less.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   if (is_unnamed_) {
     if (!planned(door::FileStep::Link, scratch_)) {
@@ -164,15 +168,15 @@ bool NewFile::finish() {
     return fail("rename into");
   }
   ::close(std::exchange(fd_, -1));
-  if (!sync_directory(path_.parent_path())) {
+  if (sync_ == Sync::Now && !sync_directory(path_.parent_path())) {
     return fail("sync the directory of");
   }
   return true;
 }
 
 bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                unsigned mode) {
-  NewFile file(path, mode);
+                unsigned mode, Sync sync) {
+  NewFile file(path, mode, sync);
   if (file.write(bytes) && file.finish()) {
     return true;
   }
@@ -225,11 +229,25 @@ bool remove_path(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool rename_path(const std::filesystem::path& from, const std::filesystem::path& to, Sync sync) {
   if (!planned(door::FileStep::Rename, from)) {
     return false;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0 && sync_directory(to.parent_path());
+  return ::rename(from.c_str(), to.c_str()) == 0 &&
+         (sync == Sync::Later || sync_directory(to.parent_path()));
+}
+
+bool sync_file_system(const std::filesystem::path& path) {
+  if (!planned(door::FileStep::Sync, path)) {
+    return false;
+  }
+  const int fd = open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) {
+    return false;
+  }
+  const bool synced = ::syncfs(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 bool make_directory(const std::filesystem::path& path) {

@@ -36,11 +36,16 @@ class ReadOnlyFile {
   std::uint64_t size_ = 0;
 };
 
+// When a new file reaches the disk: at once (synced before its rename, and its directory after),
+// or with the next sync_file_system of its file system, for a run that writes many files and
+// syncs them all before it records that they are there.
+enum class Sync : unsigned char { Now, Later };
+
 // A whole file built piece by piece and put in place by finish(); dropped unless finished.
 class NewFile {
  public:
   // mode: the new file's permissions, as they are (the umask aside).
-  explicit NewFile(std::filesystem::path path, unsigned mode = 0644);
+  explicit NewFile(std::filesystem::path path, unsigned mode = 0644, Sync sync = Sync::Now);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
@@ -53,13 +58,14 @@ class NewFile {
   std::string scratch_;
   int fd_ = -1;
   bool is_unnamed_ = false;
+  Sync sync_;
   std::uint64_t written_ = 0;
   std::string error_;
 };
 
 // Replaces path with bytes (see above); false with *error saying why.
 bool write_file(const std::filesystem::path& path, std::string_view bytes, std::string* error,
-                unsigned mode = 0644);
+                unsigned mode = 0644, Sync sync = Sync::Now);
 // The whole file, at most max_bytes of it, read without following a link; nullopt when it is not
 // there, not a regular file, larger or unreadable.
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes);
@@ -67,7 +73,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
 bool append_line(const std::filesystem::path& path, std::string_view line);
 bool remove_path(const std::filesystem::path& path);  // true when it is gone (or was never there)
 // Renames from to to within one file system; false when it cannot.
-bool rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+bool rename_path(const std::filesystem::path& from, const std::filesystem::path& to,
+                 Sync sync = Sync::Now);
+// Puts everything written to the file system that holds path on the disk (syncfs).
+bool sync_file_system(const std::filesystem::path& path);
 bool make_directory(const std::filesystem::path& path);  // and its parents; true when it is there
 
 }  // namespace league
