@@ -72,9 +72,9 @@ std::string week_table(const std::string& title, const Standings* s, const char*
 std::string bulletin(const LeagueFile& f, const LeagueWeek& now, const Style& st) {
   std::string out = st.is_ansi ? "\x1b[2J" : "";
   out += st.colour("1;37;40m") + "\r\nTrottarine Horse Racing\r\n";
-  out += week_table(printable(f.league) + " league: the high rollers of the week of " +
-                        format_week(now),
-                    f.week(now), "No scores have come in yet this week.", st);
+  out += week_table(
+      printable(f.league) + " league: the high rollers of the week of " + format_week(now),
+      f.week(now), "No scores have come in yet this week.", st);
   const LeagueWeek last = week_from_index(week_index(now) - 1);
   if (const Standings* s = f.week(last)) {
     out += "\r\n" + week_table("Last week, the week of " + format_week(last) + ": the winners", s,

@@ -28,13 +28,14 @@ std::vector<BoardRun> verified_runs(LeagueRun& run, const LeagueWeek& week) {
   };
   std::vector<Candidate> candidates;
   if (run.config.has_door_dir) {
-    candidates.push_back({{run.config.address, run.config.bbs_name,
-                           run_file(run, week, run.config.address)},
-                          run.key.public_key(),
-                          {}});
+    candidates.push_back(
+        {{run.config.address, run.config.bbs_name, run_file(run, week, run.config.address)},
+         run.key.public_key(),
+         {}});
   }
   for (const Member& m : run.config.nodes) {
-    candidates.push_back({{m.address, m.bbs_name, run_file(run, week, m.address)}, m.public_key, {}});
+    candidates.push_back(
+        {{m.address, m.bbs_name, run_file(run, week, m.address)}, m.public_key, {}});
   }
   std::error_code error;
   std::erase_if(candidates,
@@ -101,12 +102,13 @@ bool write_standings(const std::filesystem::path& path, const PacketHeader& head
   };
   bool ok = true;
   if (own >= 0) {
-    ok = merge.for_each_own(own, [&](std::uint32_t rank, std::int64_t cents, std::string_view name) {
-      append_own(buffer, rank, cents, name);
-      if (buffer.size() >= kWriteChunk) {
-        flush();
-      }
-    });
+    ok =
+        merge.for_each_own(own, [&](std::uint32_t rank, std::int64_t cents, std::string_view name) {
+          append_own(buffer, rank, cents, name);
+          if (buffer.size() >= kWriteChunk) {
+            flush();
+          }
+        });
   }
   append_u32(buffer, static_cast<std::uint32_t>(members.size()));
   for (const MemberBoard& m : members) {
@@ -227,9 +229,14 @@ void send_removal_notices(LeagueRun& run) {
     }
   }
   for (const FtnAddress& to : removed) {
-    const PacketHeader header{PacketKind::Removal, run.config.address, to,  run.week(),
-                              run.state.next_sequence(run.now_s),      run.now_s,
-                              run.config.league,   run.config.bbs_name};
+    const PacketHeader header{PacketKind::Removal,
+                              run.config.address,
+                              to,
+                              run.week(),
+                              run.state.next_sequence(run.now_s),
+                              run.now_s,
+                              run.config.league,
+                              run.config.bbs_name};
     std::string name;
     if (queue_packet(run, header, signed_packet(header, "", run.key), &name)) {
       told.push_back(to);

@@ -85,8 +85,9 @@ void take_join(LeagueRun& run, const Checked& c) {
   if (request.bbs_name.empty() ||
       !write_file(run.spool / "joins" / (address_file_name(h.from) + ".txt"),
                   node_line(request) + "\n", &error)) {
-    run.reject(c.file, sender, request.bbs_name.empty() ? "a join request without a BBS name"
-                                                        : "not kept: " + error);
+    run.reject(
+        c.file, sender,
+        request.bbs_name.empty() ? "a join request without a BBS name" : "not kept: " + error);
     return;
   }
   run.handled.push_back(c.file);

@@ -67,9 +67,8 @@ bool move_to_bad(const std::filesystem::path& file, const std::filesystem::path&
   const std::string name = short_name(file.filename().string());
   std::filesystem::path target = bad / name;
   std::error_code error;
-  for (int k = 1; std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
-                  k < 1000;
-       ++k) {
+  for (int k = 1;
+       std::filesystem::exists(std::filesystem::symlink_status(target, error)) && k < 1000; ++k) {
     target = bad / (name + "." + std::to_string(k));
   }
   return rename_path(file, target);

@@ -41,10 +41,10 @@ struct LeagueState {
   std::vector<PacketNote> sent;  // the last packet sent for each recent week, newest first
   std::optional<PacketNote> received;
   std::vector<PeerState> peers;
-  std::vector<std::int64_t> dirty;      // hub: week indexes whose standings are still to go out
+  std::vector<std::int64_t> dirty;       // hub: week indexes whose standings are still to go out
   std::vector<FtnAddress> told_removed;  // hub: nodes that got their removal notice
-  std::int64_t removed_s = 0;           // node: when the hub's removal notice came; 0 = a member
-  std::int64_t first_sent_s = 0;        // node: the first send, for the silent-hub warning
+  std::int64_t removed_s = 0;            // node: when the hub's removal notice came; 0 = a member
+  std::int64_t first_sent_s = 0;         // node: the first send, for the silent-hub warning
 
   PeerState& peer(const FtnAddress& address);  // added when first met
   const PeerState* find_peer(const FtnAddress& address) const;

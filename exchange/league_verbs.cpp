@@ -212,8 +212,9 @@ int run_verb(const Command& c, LeagueConfig config, std::int64_t now_s, std::ost
     return kExitUsage;
   }
   LeagueLog log(config.config_dir / (config.stem + ".log"));
-  LeagueRun run{std::move(config), *key, load_state(spool), std::move(log), spool, now_s,
-                c.verbose,         out,  err,               kExitOk,        {}};
+  LeagueRun run{
+      std::move(config), *key, load_state(spool), std::move(log), spool, now_s, c.verbose, out, err,
+      kExitOk,           {}};
   const int code = dispatch(run, c);
   if (!run.save_state()) {
     return kExitUsage;
@@ -313,8 +314,7 @@ std::optional<PacketHeader> packet_header_of(const std::filesystem::path& file) 
   return reader.read_header(&header) ? std::optional<PacketHeader>(header) : std::nullopt;
 }
 
-std::string signed_packet(const PacketHeader& header, std::string_view body,
-                          const SecretKey& key) {
+std::string signed_packet(const PacketHeader& header, std::string_view body, const SecretKey& key) {
   std::string packet;
   append_header(packet, header);
   append_bytes(packet, body);
@@ -382,8 +382,8 @@ int run_league(const std::vector<std::string>& args, std::int64_t now_s, std::os
   if (verb == "keygen" || verb == "pubkey") {
     return key_verb(c, out, err);
   }
-  const bool is_known = verb == "send" || verb == "hub" || verb == "receive" ||
-                        verb == "status" || verb == "join" || verb == "approve";
+  const bool is_known = verb == "send" || verb == "hub" || verb == "receive" || verb == "status" ||
+                        verb == "join" || verb == "approve";
   const std::size_t first_config = verb == "approve" ? 2 : 1;
   if (!is_known || c.words.size() < first_config || c.words.size() > first_config + 1) {
     err << kUsage;
@@ -397,8 +397,17 @@ int run_league(const std::vector<std::string>& args, std::int64_t now_s, std::os
   }
   if (verb == "status") {
     const std::filesystem::path spool = config->spool;
-    LeagueRun run{std::move(*config), {},  load_state(spool), LeagueLog(""), spool, now_s,
-                  c.verbose,          out, err,               kExitOk,       {}};
+    LeagueRun run{std::move(*config),
+                  {},
+                  load_state(spool),
+                  LeagueLog(""),
+                  spool,
+                  now_s,
+                  c.verbose,
+                  out,
+                  err,
+                  kExitOk,
+                  {}};
     print_status(run);
     return kExitOk;
   }

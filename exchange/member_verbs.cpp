@@ -23,8 +23,8 @@ void print_notes(const LeagueRun& run) {
   for (const PacketNote& n : s.sent) {
     std::error_code error;
     const bool waits = std::filesystem::exists(run.out_dir() / n.file, error);
-    run.out << "Week " << format_week(n.week) << ": " << n.file << " to "
-            << format_address(n.peer) << ", sequence " << n.sequence << ", "
+    run.out << "Week " << format_week(n.week) << ": " << n.file << " to " << format_address(n.peer)
+            << ", sequence " << n.sequence << ", "
             << (waits ? "queued at " : "sent (the mailer took it); queued at ") << when(n.at_s)
             << "\n";
   }
@@ -97,7 +97,8 @@ int run_approve(LeagueRun& run, const std::string& address_text) {
     run.err << "tt_league: " << address_text << " is not an address (ZONE:NET/NODE)\n";
     return kExitUsage;
   }
-  const std::filesystem::path request = run.spool / "joins" / (address_file_name(*address) + ".txt");
+  const std::filesystem::path request =
+      run.spool / "joins" / (address_file_name(*address) + ".txt");
   const auto line = read_file(request, 4096);
   if (!line) {
     run.err << "tt_league: no request to join from " << address_text << " has come in\n";
@@ -117,8 +118,7 @@ int run_approve(LeagueRun& run, const std::string& address_text) {
   // The new line must read as a Node line of this config before it is written.
   const ParsedConfig check = parse_league_config(updated, run.config.config_dir);
   std::string error;
-  if (!text || !check.problems.empty() ||
-      !write_file(run.config.config_file, updated, &error)) {
+  if (!text || !check.problems.empty() || !write_file(run.config.config_file, updated, &error)) {
     run.err << "tt_league: cannot add the Node line to " << run.config.config_file.string()
             << (error.empty() ? "" : ": " + error) << "\n";
     return kExitUsage;

@@ -54,10 +54,14 @@ bool send_week(LeagueRun& run, const LeagueWeek& week, const BoardScores& scores
     run.err << "tt_league: " << scores.error << "\n";
     return false;
   }
-  const PacketHeader header{PacketKind::Scores,  run.config.address,
-                            run.config.hub->address, week,
-                            run.state.next_sequence(run.now_s), run.now_s,
-                            run.config.league,   run.config.bbs_name};
+  const PacketHeader header{PacketKind::Scores,
+                            run.config.address,
+                            run.config.hub->address,
+                            week,
+                            run.state.next_sequence(run.now_s),
+                            run.now_s,
+                            run.config.league,
+                            run.config.bbs_name};
   const std::string name = packet_file_name(run.config.address, header.to, header.sequence);
   std::string error;
   if (!write_scores(run.out_dir() / name, header, scores, run.key, &error)) {
@@ -94,7 +98,8 @@ void warn_of_a_silent_hub(LeagueRun& run) {
   if ((hub == nullptr || hub->heard_s == 0) && run.now_s - run.state.first_sent_s > 86400) {
     run.warn("nothing has come from the hub " + format_address(run.config.hub->address) +
              " since the first send on " + format_utc(run.state.first_sent_s) +
-             " UTC; is the Hub address in " + run.config.stem + ".cfg right, and does the "
+             " UTC; is the Hub address in " + run.config.stem +
+             ".cfg right, and does the "
              "mailer reach it?");
   }
 }
@@ -121,10 +126,14 @@ int run_send(LeagueRun& run) {
 }
 
 int run_join(LeagueRun& run) {
-  const PacketHeader header{PacketKind::Join,        run.config.address,
-                            run.config.hub->address, run.week(),
-                            run.state.next_sequence(run.now_s), run.now_s,
-                            run.config.league,       run.config.bbs_name};
+  const PacketHeader header{PacketKind::Join,
+                            run.config.address,
+                            run.config.hub->address,
+                            run.week(),
+                            run.state.next_sequence(run.now_s),
+                            run.now_s,
+                            run.config.league,
+                            run.config.bbs_name};
   std::string name;
   if (!queue_packet(run, header, signed_packet(header, run.key.public_key(), run.key), &name)) {
     return kExitRejected;

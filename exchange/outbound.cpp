@@ -83,9 +83,9 @@ std::filesystem::path attached_path(const std::string& line) {
 
 // The .flo's lines without the ours that are replaced; those files are removed as they are
 // dropped.
-std::vector<std::string> keep_others(const std::filesystem::path& flo,
-                                     const std::filesystem::path& ours_dir,
-                                     const std::function<bool(const std::filesystem::path&)>& replaces) {
+std::vector<std::string> keep_others(
+    const std::filesystem::path& flo, const std::filesystem::path& ours_dir,
+    const std::function<bool(const std::filesystem::path&)>& replaces) {
   std::vector<std::string> kept;
   std::istringstream in(read_file(flo, 16 * 1024 * 1024).value_or(""));
   for (std::string line; std::getline(in, line);) {

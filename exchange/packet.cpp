@@ -224,8 +224,9 @@ bool PacketReader::read_header(PacketHeader* h) {
   }
   if (!take_le(&kind) || !take_le(&h->from.zone) || !take_le(&h->from.net) ||
       !take_le(&h->from.node) || !take_le(&h->to.zone) || !take_le(&h->to.net) ||
-      !take_le(&h->to.node) || !take_le(&year) || !take_le(&month) || !take_le(&day) || !take_le(&h->sequence) ||
-      !take_le(&h->created_s) || !take_string(&h->league, 1, kMaxLeagueName, "league name") ||
+      !take_le(&h->to.node) || !take_le(&year) || !take_le(&month) || !take_le(&day) ||
+      !take_le(&h->sequence) || !take_le(&h->created_s) ||
+      !take_string(&h->league, 1, kMaxLeagueName, "league name") ||
       !take_string(&h->bbs_name, 0, kMaxBbsName, "BBS name")) {
     set_fault("damaged header");
     return false;

@@ -1,9 +1,10 @@
 // The packets that boards exchange, version 2: a scores packet (node to hub: this board's players
 // and their net worths for one week, best first), a standings packet (hub to node: the league's top
 // ten, the ranks of that node's players and the league's member list), a removal notice (hub to a
-// node it no longer lists) and a join request (a new node to the hub, carrying its public key). Every number is little-endian; strings carry a one-byte
-// length. The last 64 bytes are an Ed25519ph signature of everything before them. This file holds
-// the layout: the writer's appenders and the reader that takes a packet apart field by field.
+// node it no longer lists) and a join request (a new node to the hub, carrying its public key).
+// Every number is little-endian; strings carry a one-byte length. The last 64 bytes are an
+// Ed25519ph signature of everything before them. This file holds the layout: the writer's appenders
+// and the reader that takes a packet apart field by field.
 #pragma once
 
 #include <sodium.h>

@@ -189,8 +189,8 @@ bool find_dead(const std::filesystem::path& door_dir, const LeagueWeek& week,
         }
       },
       [&](const game::PlayerData& r, std::uint32_t order) {
-        NameTable::Slot* s = game::is_deleted_name(r.Name) ? nullptr
-                                                           : names.slot(name_hash(name_of(r)));
+        NameTable::Slot* s =
+            game::is_deleted_name(r.Name) ? nullptr : names.slot(name_hash(name_of(r)));
         if (s != nullptr && s->first_record == NameTable::kNone) {
           s->first_record = order;
         }
@@ -201,8 +201,8 @@ bool find_dead(const std::filesystem::path& door_dir, const LeagueWeek& week,
     if (s == nullptr) {
       continue;  // every candidate's name is in the table
     }
-    const std::uint32_t live = s->last_closing != NameTable::kNone ? s->last_closing
-                                                                    : s->first_record;
+    const std::uint32_t live =
+        s->last_closing != NameTable::kNone ? s->last_closing : s->first_record;
     if (c.order != live) {
       dead.push_back(c.order);
     }

@@ -27,8 +27,7 @@ std::string standings_problem(const LeagueRun& run, const PacketHeader& h) {
   }
   if (h.to != run.config.address) {
     run.warn("the hub addressed standings to " + format_address(h.to) + ", not to this board " +
-             format_address(run.config.address) +
-             ": its Node line for this board may be mistyped");
+             format_address(run.config.address) + ": its Node line for this board may be mistyped");
     return "addressed to " + format_address(h.to) + ", not this board";
   }
   return "";

@@ -54,8 +54,8 @@ bool decode(const char* p, ClosingFigure* out) {
 door::DataFile hold(const std::string& path, door::FileCreate create) {
   for (int k = 0; k < kLockTries; ++k) {
     door::FileFault fault = door::FileFault::None;
-    door::DataFile file = door::DataFile::open(path.c_str(), door::FileAccess::ReadWrite, create,
-                                               &fault);
+    door::DataFile file =
+        door::DataFile::open(path.c_str(), door::FileAccess::ReadWrite, create, &fault);
     if (!file) {
       return file;
     }
@@ -132,8 +132,7 @@ void for_each_closing_figure(const std::filesystem::path& door_dir, const League
 std::vector<ClosingFigure> closing_figures(const std::filesystem::path& door_dir,
                                            const LeagueWeek& week) {
   std::vector<ClosingFigure> figures;
-  for_each_closing_figure(door_dir, week,
-                          [&](const ClosingFigure& f) { figures.push_back(f); });
+  for_each_closing_figure(door_dir, week, [&](const ClosingFigure& f) { figures.push_back(f); });
   return figures;
 }
 

@@ -37,14 +37,14 @@ struct LeagueConfig {
   std::string bbs_name;
   std::filesystem::path config_file;  // the file itself, as it was named
   std::filesystem::path config_dir;   // where league.cfg, league.log and league.spool live
-  std::filesystem::path door_dir;    // player.dat read here; league.dat and bulletins written
-  bool has_door_dir = false;         // DoorDir given: on a hub, it is then a board too
+  std::filesystem::path door_dir;     // player.dat read here; league.dat and bulletins written
+  bool has_door_dir = false;          // DoorDir given: on a hub, it is then a board too
   std::filesystem::path key_file;
   std::filesystem::path inbound;
   std::filesystem::path outbound;
   std::filesystem::path spool;  // STEM.spool beside the config unless a Spool line says where
-  std::optional<Member> hub;  // a node's hub
-  std::vector<Member> nodes;  // a hub's members
+  std::optional<Member> hub;    // a node's hub
+  std::vector<Member> nodes;    // a hub's members
 };
 
 struct ConfigProblem {

@@ -221,9 +221,8 @@ void install_week(LeagueFile& file, Standings standings, const LeagueWeek& now) 
   std::sort(file.weeks.begin(), file.weeks.end(),
             [](const Standings& a, const Standings& b) { return b.week < a.week; });
   const std::int64_t last_week = week_index(now) - 1;
-  std::erase_if(file.weeks, [&](const Standings& s) {
-    return week_index(s.week) < last_week - kHistoryWeeks;
-  });
+  std::erase_if(file.weeks,
+                [&](const Standings& s) { return week_index(s.week) < last_week - kHistoryWeeks; });
   for (Standings& s : file.weeks) {
     if (week_index(s.week) < last_week) {
       s.own.clear();

@@ -17,8 +17,8 @@
 
 namespace league {
 
-inline constexpr int kTopCount = 10;            // players listed at the head of the standings
-inline constexpr int kHistoryWeeks = 52;        // finished weeks kept before last week
+inline constexpr int kTopCount = 10;               // players listed at the head of the standings
+inline constexpr int kHistoryWeeks = 52;           // finished weeks kept before last week
 inline constexpr std::size_t kMaxMembers = 65535;  // boards a member list may name
 
 // One of the league's leading players.

@@ -164,7 +164,8 @@ bool NewFile::finish() {
     }
     is_unnamed_ = false;
   }
-  if (!planned(door::FileStep::Rename, scratch_) || ::rename(scratch_.c_str(), path_.c_str()) != 0) {
+  if (!planned(door::FileStep::Rename, scratch_) ||
+      ::rename(scratch_.c_str(), path_.c_str()) != 0) {
     return fail("rename into");
   }
   ::close(std::exchange(fd_, -1));
@@ -195,8 +196,8 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
   std::string bytes(static_cast<std::size_t>(file.size()), '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pread(file.fd(), bytes.data() + done, bytes.size() - done,
-                              static_cast<off_t>(done));
+    const ssize_t n =
+        ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) {
       continue;
     }

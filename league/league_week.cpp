@@ -64,8 +64,8 @@ std::int64_t week_index(const LeagueWeek& week) {
 }
 
 LeagueWeek week_of_date(int year, int month, int day) {
-  return week_from_index(
-      index_of_day(days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))));
+  return week_from_index(index_of_day(
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))));
 }
 
 LeagueWeek local_week_of(std::int64_t calendar_s) {

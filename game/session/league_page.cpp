@@ -102,8 +102,8 @@ void draw_leaders(const league::Standings& s) {
     const std::string name = league::printable(p.name);
     const std::string bbs = league::printable(p.bbs_name);
     // The name is never cut; the BBS name has the room left before the money.
-    const int room = std::max(0, 76 - 6 - static_cast<int>(std::max<std::size_t>(name.size(), 35)) -
-                                     1 - 1 - 16);
+    const int room =
+        std::max(0, 76 - 6 - static_cast<int>(std::max<std::size_t>(name.size(), 35)) - 1 - 1 - 16);
     od_set_cursor(row++, 3);
     od_set_attrib(0x0F);
     od_printf("%4u. ", p.rank);
@@ -138,8 +138,8 @@ void draw_page(const Shown& shown) {
   if (shown.current != nullptr) {
     print_centred(3, "Week of " + league::format_week(s.week) + ": " + counts(s));
   } else {
-    print_centred(3, "Last week, the week of " + league::format_week(s.week) +
-                         ": the winners of " + counts(s));
+    print_centred(3, "Last week, the week of " + league::format_week(s.week) + ": the winners of " +
+                         counts(s));
   }
   draw_leaders(s);
   if (shown.current != nullptr) {

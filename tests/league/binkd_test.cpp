@@ -203,7 +203,8 @@ TEST_F(LeagueMailers, ATransferCutOffIsNotProcessedAndTheNextPollCompletes) {
   mailers.throttle(0, 0);
   ASSERT_TRUE(mailers.poll_hub(0)) << mailers.log(league.node(0));
   EXPECT_EQ(league.run(league.hub(), "hub"), 0) << league.err();
-  EXPECT_NE(league.hub().log().find("accepted: 10000 players of week 2024-01-07"), std::string::npos)
+  EXPECT_NE(league.hub().log().find("accepted: 10000 players of week 2024-01-07"),
+            std::string::npos)
       << league.hub().log() << mailers.log(league.hub()) << mailers.log(league.node(0));
   ASSERT_TRUE(mailers.poll_hub(0));
   ASSERT_EQ(league.run(league.node(0), "receive"), 0) << league.err();
@@ -337,8 +338,8 @@ TEST_F(LeagueMailers, AWeeksRolloverOverThreeMailers) {
   const std::int64_t saturday = 1705176000;  // 2024-01-13 20:00 UTC
   const std::int64_t sunday = saturday + 14 * 3600;
   const std::int64_t monday = saturday + 40 * 3600;
-  write_players(league.node(0).dir, {{"Leader", 5000.0, 0.0, saturday}, {"Runner", 3000.0, 0.0,
-                                                                         saturday}});
+  write_players(league.node(0).dir,
+                {{"Leader", 5000.0, 0.0, saturday}, {"Runner", 3000.0, 0.0, saturday}});
   write_players(league.node(1).dir, {{"Zed", 4000.0, 0.0, saturday}});
   Mailers mailers(league, binkd_, true);
   const auto exchange = [&](std::int64_t now_s) {

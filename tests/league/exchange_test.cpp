@@ -272,9 +272,8 @@ TEST(LeagueOperations, VersionHelpAndKeys) {
   // pubkey prints the line keygen printed.
   EXPECT_EQ(league.run(league.node(0), "pubkey"), 2) << "pubkey takes the key file";
   out.str("");
-  EXPECT_EQ(league::run_league({"pubkey", (league.node(0).dir / "secret.key").string()}, 0, out,
-                               err),
-            0);
+  EXPECT_EQ(
+      league::run_league({"pubkey", (league.node(0).dir / "secret.key").string()}, 0, out, err), 0);
   EXPECT_EQ(out.str(), league.node(0).public_key + "\n");
   // A key file others can read is refused, as ssh refuses one; so is a public key in its place.
   const fs::path key = league.node(0).dir / "secret.key";
@@ -350,7 +349,6 @@ TEST(LeagueOperations, LongInboundNamesAndASilentHub) {
   ASSERT_EQ(league.run(league.node(0), "send"), 0);
   EXPECT_EQ(league.err(), "");
   ASSERT_EQ(league.run(league.node(0), "send", kWednesday + 2 * 86400), 0);
-  EXPECT_NE(league.err().find("warning: nothing has come from the hub 21:1/100"),
-            std::string::npos)
+  EXPECT_NE(league.err().find("warning: nothing has come from the hub 21:1/100"), std::string::npos)
       << league.err();
 }

@@ -21,11 +21,11 @@ TEST(LeagueWeek, TheGamesWeekByLocalTime) {
     const char* week;
   };
   const Case cases[] = {
-      {"UTC", 0, "1969-12-28"},                    // Thursday 1970-01-01
-      {"UTC", 1704585599, "2023-12-31"},           // Saturday 2024-01-06 23:59:59
-      {"UTC", 1704585600, "2024-01-07"},           // Sunday 2024-01-07 00:00:00
-      {"UTC", 1704888000, "2024-01-07"},           // Wednesday 2024-01-10
-      {"UTC", 1735430400, "2024-12-29"},           // Sunday 2024-12-29: over the new year
+      {"UTC", 0, "1969-12-28"},                        // Thursday 1970-01-01
+      {"UTC", 1704585599, "2023-12-31"},               // Saturday 2024-01-06 23:59:59
+      {"UTC", 1704585600, "2024-01-07"},               // Sunday 2024-01-07 00:00:00
+      {"UTC", 1704888000, "2024-01-07"},               // Wednesday 2024-01-10
+      {"UTC", 1735430400, "2024-12-29"},               // Sunday 2024-12-29: over the new year
       {"America/New_York", 1704585600, "2023-12-31"},  // still Saturday evening there
       {"America/New_York", 1704603600, "2024-01-07"},  // 05:00 UTC is midnight there
       {"Pacific/Auckland", 1704542400, "2024-01-07"},  // Saturday 12:00 UTC is Sunday there
@@ -218,11 +218,11 @@ TEST(LeagueDat, WritesAndReadsBackAndSeesDamage) {
   for (std::size_t cut = 0; cut < text.size(); cut += 7) {
     EXPECT_FALSE(parse_league_dat(text.substr(0, cut), nullptr)) << cut;
   }
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"End\t2\t2", "End\t2\t3"},
-           {"48210\t2\t1", "many\t2\t1"},
-           {"Week\t2024-01-07", "Week\t2024-01-08"},
-           {"Own\t2\t-50\tBob\n", ""}}) {
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"End\t2\t2", "End\t2\t3"},
+                                                        {"48210\t2\t1", "many\t2\t1"},
+                                                        {"Week\t2024-01-07", "Week\t2024-01-08"},
+                                                        {"Own\t2\t-50\tBob\n", ""}}) {
     std::string edited = text;
     edited.replace(edited.find(from), from.size(), to);
     EXPECT_FALSE(parse_league_dat(edited, nullptr)) << from;

@@ -132,7 +132,8 @@ TEST(LeaguePage, ShowsTheTopTenAndTheCallersPlace) {
       EXPECT_TRUE(h.screen_shows("Paddock League Standings")) << h.screen_dump();
     }),
               -1);
-    EXPECT_TRUE(h.screen_shows("Week of 2024-01-07: 48,210 players on 117 boards")) << h.screen_dump();
+    EXPECT_TRUE(h.screen_shows("Week of 2024-01-07: 48,210 players on 117 boards"))
+        << h.screen_dump();
     EXPECT_EQ(h.text_at(7, 3, 16), "   1. Player 1  ");
     EXPECT_EQ(h.attr_at(7, 9), 0x0E);
     EXPECT_EQ(h.text_at(9, 9, 8), "Evil[2J ") << "control bytes never reach the caller";

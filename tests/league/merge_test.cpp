@@ -87,7 +87,8 @@ TEST(LeagueMerge, RanksEveryEntryAsAPlainSortWould) {
         std::unique(entries.begin(), entries.end(),
                     [](const ScoreEntry& x, const ScoreEntry& y) { return x.name == y.name; }),
         entries.end());
-    const PacketHeader header{PacketKind::Scores, address, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""};
+    const PacketHeader header{
+        PacketKind::Scores, address, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""};
     const fs::path file = scratch.root() / ("run" + std::to_string(b) + ".tlg");
     spit(file, scores_packet(header, entries, key));
     runs.push_back({address, "Board " + std::to_string(b), file});
@@ -150,7 +151,8 @@ TEST(LeagueBoardScores, PlayersOfTheWeekFromPlayerDat) {
 TEST(LeagueMerge, ARunDamagedPartWayRanksWhatCameBefore) {
   League scratch(0);
   const SecretKey key = *load_key_file(scratch.hub().dir / "secret.key", nullptr);
-  const PacketHeader header{PacketKind::Scores, {21, 1, 7}, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""};
+  const PacketHeader header{
+      PacketKind::Scores, {21, 1, 7}, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""};
   std::vector<ScoreEntry> entries;
   for (int k = 0; k < 40; ++k) {
     entries.push_back({10000 - k * 10, "P" + std::to_string(100 + k)});

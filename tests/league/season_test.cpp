@@ -104,8 +104,9 @@ TEST(LeagueSeason, MondayShowsLastWeeksWinners) {
   h.type_when("Press any key", " ");
   h.run([&] {
     game::ShowLeaguePage();
-    EXPECT_TRUE(h.screen_shows("Last week, the week of 2024-01-07: the winners of 5 players on 3 "
-                               "boards"))
+    EXPECT_TRUE(
+        h.screen_shows("Last week, the week of 2024-01-07: the winners of 5 players on 3 "
+                       "boards"))
         << h.screen_dump();
     EXPECT_TRUE(h.screen_shows("1. Zed")) << h.screen_dump();
     EXPECT_TRUE(h.screen_shows("Your place last week: 4th of 5 players on 3 boards"))
@@ -142,7 +143,8 @@ TEST(LeagueSeason, ASkewedClockNeitherBlanksNorMisdates) {
 
   const auto on_time = installed(league.node(1), evening);
   ASSERT_TRUE(on_time);
-  EXPECT_EQ(on_time->players, 4u) << "this week's standings stand on the board with the right clock";
+  EXPECT_EQ(on_time->players, 4u)
+      << "this week's standings stand on the board with the right clock";
   EXPECT_EQ(leader(on_time).name, "Zed");
   EXPECT_NE(slurp(league.node(1).dir / "league.asc").find("week of 2024-01-07"), std::string::npos);
   const auto ahead = installed(league.node(1), evening + 86400);
@@ -345,8 +347,7 @@ TEST(LeagueSeason, LinksAreNeverFollowed) {
   // The real packet is accepted; then its kept copy is changed behind the hub's back.
   spit(league.hub().inbound() / "real0001.tlg", packet);
   ASSERT_EQ(league.run(league.hub(), "hub"), 0) << league.err();
-  const fs::path kept =
-      league.hub().dir / "league.spool" / "weeks" / "2024-01-07" / "21-1-101.tlg";
+  const fs::path kept = league.hub().dir / "league.spool" / "weeks" / "2024-01-07" / "21-1-101.tlg";
   ASSERT_EQ(slurp(kept), packet) << "the spool keeps exactly the bytes it verified";
   std::string forged = packet;
   forged[forged.size() - 80] ^= 0x40;
@@ -395,8 +396,9 @@ TEST(LeagueSeason, ABoardJoinsAndIsApproved) {
   EXPECT_EQ(league.out(), "") << "quiet without -v";
   league.deliver();
   ASSERT_EQ(league.run(league.hub(), "hub"), 0) << league.err();
-  EXPECT_TRUE(log_has(league.hub(), "join request from 21:1/101 (Node 1 BBS): tt_league approve "
-                                    "21:1/101 league.cfg adds it"))
+  EXPECT_TRUE(log_has(league.hub(),
+                      "join request from 21:1/101 (Node 1 BBS): tt_league approve "
+                      "21:1/101 league.cfg adds it"))
       << league.hub().log();
   ASSERT_EQ(league.run(league.hub(), "status"), 0);
   EXPECT_NE(league.out().find("Asks to join: " + node_line), std::string::npos) << league.out();
