@@ -17,7 +17,10 @@ constexpr int kRuleWidth = 79;
 
 struct Style {
   bool is_ansi;
-  std::string rule() const { return std::string(kRuleWidth, is_ansi ? '\xC4' : '='); }
+  std::string rule() const {
+    std::string line(kRuleWidth, is_ansi ? '\xC4' : '=');
+    return line;
+  }
   std::string colour(const char* sgr) const { return is_ansi ? std::string("\x1b[") + sgr : ""; }
 };
 

@@ -137,7 +137,8 @@ std::uint64_t LeagueState::next_sequence(std::int64_t now_s) {
 
 void LeagueState::note_sent(PacketNote note) {
   std::erase_if(sent, [&](const PacketNote& n) { return n.week == note.week; });
-  sent.insert(sent.begin(), std::move(note));
+  sent.push_back(std::move(note));
+  std::rotate(sent.begin(), sent.end() - 1, sent.end());  // newest first
 }
 
 void LeagueState::mark_dirty(const LeagueWeek& week) {

@@ -155,11 +155,11 @@ PacketCheck check_packet(ByteSource& source, std::uint64_t size, const KeyLookup
     r.set_fault("bytes after the last entry");
   }
   const std::string fault = r.fault();
-  if (is_join && out.join_key.size() != kPublicKeyBytes) {
-    out.reason = "malformed: " + fault;
-  } else if (!r.finish_and_verify(*key)) {
+  // A join request too short to hold its key cannot be checked against it.
+  const bool has_key = !is_join || out.join_key.size() == kPublicKeyBytes;
+  if (has_key && !r.finish_and_verify(*key)) {
     out.reason = "bad signature";
-  } else if (!fault.empty()) {
+  } else if (!fault.empty() || !has_key) {
     out.reason = "malformed: " + fault;
   } else {
     out.is_sound = true;

@@ -66,7 +66,7 @@ struct LeagueFile {
   std::vector<Standings> weeks;  // newest first; a finished week older than last week keeps no Own
   std::vector<MemberBoard> members;
 
-  const Standings* week(const LeagueWeek& week) const;  // nullptr when not held
+  const Standings* week(const LeagueWeek& wanted) const;  // nullptr when not held
 };
 
 std::string format_league_dat(const LeagueFile& file);  // names pass through printable()

@@ -16,7 +16,13 @@ struct LeagueWeek {
   int year = 1970;  // the Sunday's date
   int month = 1;
   int day = 4;
-  auto operator<=>(const LeagueWeek&) const = default;
+  bool operator==(const LeagueWeek&) const = default;
+  std::strong_ordering operator<=>(const LeagueWeek& other) const {
+    if (year != other.year) {
+      return year <=> other.year;
+    }
+    return month != other.month ? month <=> other.month : day <=> other.day;
+  }
 };
 
 // The week holding a date: its Sunday is the date itself or the Sunday before.
