@@ -1,16 +1,22 @@
 // The check command: its arguments, the report and the order of a repair. A plain check only
 // reads (every file under the game's lock, none written, the log left alone). A repair first
 // copies every file it may write into backup/<date-time>/, and mends nothing when that copy cannot
-// be made; then mends each file that can be mended, logs it, and checks everything again, so that
-// the exit code says what is left for the sysop.
+// be made; then mends each file that can be mended, logs it, says FIXED for a change made and LEFT
+// (with why) for one it did not make or cannot make, and checks everything again, so that the exit
+// code says what is left for the sysop. Run as root, it leaves every file owned as it was.
 #include "check_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -42,31 +48,110 @@ const char* verdict_word(Verdict verdict) {
   return "FAIL";
 }
 
+void append(std::vector<CheckItem>& items, std::vector<CheckItem> more) {
+  for (CheckItem& item : more) {
+    items.push_back(std::move(item));
+  }
+}
+
 std::vector<CheckItem> run_checks(const CheckOptions& options) {
   std::vector<CheckItem> items;
-  items.push_back(check_config_file(options.config_path));
-  for (CheckItem& item : check_drop_file(options.config_path, std::getenv("BBS"))) {
-    items.push_back(std::move(item));
-  }
-  for (CheckItem& item : check_write_access()) {
-    items.push_back(std::move(item));
-  }
-  for (CheckItem& item : check_data_files()) {
-    items.push_back(std::move(item));
-  }
+  append(items, check_config_file(options.config_path));
+  append(items,
+         check_drop_file(options.config_path, [](const char* name) { return std::getenv(name); }));
+  append(items, check_write_access());
+  append(items, check_data_files());
   return items;
+}
+
+void print_line(std::FILE* out, const char* word, const std::string& file,
+                const std::string& what) {
+  std::fprintf(out, "%-5s %s: %s\n", word, file.c_str(), what.c_str());
 }
 
 // Prints one line per item; true when any of them fails.
 bool report(std::FILE* out, const std::vector<CheckItem>& items) {
   bool has_failed = false;
   for (const CheckItem& item : items) {
-    std::fprintf(out, "%-5s %s: %s\n", verdict_word(item.finding.verdict), item.file.c_str(),
-                 item.finding.reason.c_str());
+    print_line(out, verdict_word(item.finding.verdict), item.file, item.finding.reason);
     has_failed |= item.finding.verdict == Verdict::Fail;
   }
   return has_failed;
 }
+
+// Run as root, a repair's files are given back to their owners: the backup and anything new to
+// the door directory's owner, a mended file to whoever owned it (a replaced file is a new file,
+// which would otherwise belong to root and lock the BBS's user out of it).
+class Ownership {
+ public:
+  explicit Ownership(const std::vector<const CheckItem*>& to_mend) {
+    struct stat info {};
+    if (stat(".", &info) == 0) {
+      owner_uid_ = info.st_uid;
+      owner_gid_ = info.st_gid;
+    }
+    for (const CheckItem* item : to_mend) {
+      for (const std::string& path : item->touches) {
+        if (stat(path.c_str(), &info) == 0) {
+          before_[path] = info;
+        } else {
+          new_.push_back(path);
+        }
+      }
+    }
+    // The log the mends write to: the door's users must go on writing it.
+    const char* log = od_control.od_logfile_name[0] != 0 ? od_control.od_logfile_name : "door.log";
+    if (stat(log, &info) != 0) {
+      new_.emplace_back(log);
+    }
+  }
+  // The backup directory and what is in it, and the backup/ above it.
+  void give_to_owner(const std::string& dir) const {
+    if (geteuid() != 0) {
+      return;
+    }
+    own(fs::path(dir).parent_path().string());
+    own(dir);
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, error)) {
+      own(entry.path().string());
+    }
+  }
+  // Every file a mend may have written, with its owner and mode as they were; one it made, and the
+  // log when the repair made it, to the directory's owner.
+  void restore() const {
+    for (const std::string& path : new_) {
+      struct stat now {};
+      if (geteuid() == 0 && stat(path.c_str(), &now) == 0) {
+        own(path);
+      }
+    }
+    for (const auto& [path, info] : before_) {
+      struct stat now {};
+      if (stat(path.c_str(), &now) != 0) {
+        continue;
+      }
+      if (geteuid() == 0 && (now.st_uid != info.st_uid || now.st_gid != info.st_gid) &&
+          chown(path.c_str(), info.st_uid, info.st_gid) != 0) {
+        door::log_line(("check --repair: cannot give " + path + " back to its owner").c_str());
+      }
+      if ((now.st_mode & 07777) != (info.st_mode & 07777)) {
+        chmod(path.c_str(), info.st_mode & 07777);
+      }
+    }
+  }
+
+ private:
+  void own(const std::string& path) const {
+    if (chown(path.c_str(), owner_uid_, owner_gid_) != 0) {
+      door::log_line(("check --repair: cannot give " + path + " to the directory's owner").c_str());
+    }
+  }
+  uid_t owner_uid_ = 0;
+  gid_t owner_gid_ = 0;
+  std::map<std::string, struct stat> before_;
+  std::vector<std::string> new_;
+};
 
 // backup/<date-time> of now, made anew (a suffix when two repairs share a second).
 std::string make_backup_dir() {
@@ -107,6 +192,28 @@ bool back_up(const std::vector<const CheckItem*>& to_mend, const std::string& di
   return true;
 }
 
+// Mends one item, or says why not. The place for a guard that leaves a file alone (a player
+// online, say) with a reason: it returns Outcome::Left instead of mending.
+std::optional<MendResult> mend_or_leave(const CheckItem& item, const std::string& backup_dir) {
+  return mend_file(item, backup_dir);
+}
+
+// What a repair cannot mend: every failing item of a file that has no mend, with its reason (a file
+// with a mend has its own FIXED or LEFT line).
+void report_left(std::FILE* out, const std::vector<CheckItem>& items) {
+  std::set<std::string> mended;
+  for (const CheckItem& item : items) {
+    if (item.mend != Mend::None) {
+      mended.insert(item.file);
+    }
+  }
+  for (const CheckItem& item : items) {
+    if (item.finding.verdict == Verdict::Fail && mended.count(item.file) == 0) {
+      print_line(out, "LEFT", item.file, item.finding.reason + "; check --repair cannot mend it");
+    }
+  }
+}
+
 // Mends what can be mended and says what was done; false when nothing could be started.
 bool repair(std::FILE* out, const std::vector<CheckItem>& items) {
   std::vector<const CheckItem*> to_mend;
@@ -121,24 +228,35 @@ bool repair(std::FILE* out, const std::vector<CheckItem>& items) {
                         [](const CheckItem* item) { return item->mend != Mend::DayFile; });
   if (to_mend.empty()) {
     std::fprintf(out, "Nothing can be mended.\n");
+    report_left(out, items);
     return true;
   }
+  const Ownership owners(to_mend);
   const std::string dir = make_backup_dir();
   int copied = 0;
-  if (dir.empty() || !back_up(to_mend, dir, &copied)) {
+  const bool is_backed_up = !dir.empty() && back_up(to_mend, dir, &copied);
+  if (!dir.empty()) {
+    owners.give_to_owner(dir);
+  }
+  if (!is_backed_up) {
     std::fprintf(out, "FAIL  backup/: the files to mend could not be copied; nothing was mended\n");
     return false;
   }
   std::fprintf(out, "Backup of %d files in %s/\n", copied, dir.c_str());
   for (const CheckItem* item : to_mend) {
-    const std::string what = mend_file(*item, dir);
-    if (!what.empty()) {
-      std::fprintf(out, "FIXED %s: %s\n", item->file.c_str(), what.c_str());
-      if (item->mend != Mend::DayFile) {  // a day's mending writes its own log line
-        door::log_line(("check --repair: " + item->file + ": " + what).c_str());
-      }
+    const std::optional<MendResult> result = mend_or_leave(*item, dir);
+    if (!result) {
+      continue;
+    }
+    const bool is_fixed = result->outcome == Outcome::Fixed;
+    print_line(out, is_fixed ? "FIXED" : "LEFT", item->file, result->what);
+    if (is_fixed && item->mend != Mend::DayFile) {  // a day's mending writes its own log line
+      door::log_line(("check --repair: " + item->file + ": " + result->what).c_str());
     }
   }
+  owners.restore();
+  owners.give_to_owner(dir);
+  report_left(out, items);
   return true;
 }
 

@@ -1,10 +1,15 @@
 // What the data check is made of: one CheckItem per line of its report, each naming its file, what
-// the check found, and how --repair would mend it. The door's side (configuration file, drop file,
-// write access) is door_checks.cpp; the data files are file_survey.cpp; check_command.cpp runs them
-// in order, writes the report and makes the backup.
+// the check found, and how --repair would mend it. A file with several faults gives one item for
+// each, the first carrying the mend. The door's side (configuration file, drop file, write access)
+// is door_checks.cpp; the data files are file_survey.cpp; check_command.cpp runs them in order,
+// writes the report and makes the backup.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,17 +47,40 @@ struct CheckItem {
   FileKind kind = FileKind::Door;
 };
 
+// What a repair did with an item: FIXED for a change made, LEFT (with the reason) for one it would
+// have made but did not.
+enum class Outcome : std::uint8_t { Fixed, Left };
+struct MendResult {
+  Outcome outcome = Outcome::Fixed;
+  std::string what;  // "1 damaged ticket set aside ...", or why it was left
+};
+
+// The user whose access the check tests: the owner of the door directory when run as root (the
+// user the BBS runs the door as, as a rule), else the user running it.
+struct DoorUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string name;     // "bbs", or the number when the system has no name for it
+  bool is_self = true;  // false: tested in a child process that became that user
+};
+DoorUser door_user();  // of the current directory
+
 // --- door_checks.cpp
-CheckItem check_config_file(const std::string& path);  // empty path: door.cfg
-// The drop file named by the environment variable BBS, with the line and character set the door
-// would use for it; nothing when BBS is not set.
-std::vector<CheckItem> check_drop_file(const std::string& config_path, const char* bbs);
-std::vector<CheckItem> check_write_access();  // the data directory, temp/ and their files
+using GetEnv = std::function<const char*(const char*)>;
+// The configuration file (empty path: door.cfg) read with the door's own reader: every value it
+// cannot take as written, unknown keywords, and the places it names (BBSDir, DoorDir, the log,
+// the custom drop file).
+std::vector<CheckItem> check_config_file(const std::string& path);
+// The drop file where the door would look for it (BBS, BBSDir, BBSDEV_DRP and the rest), with the
+// player's name as the door would play it and the line and character set it would use; nothing
+// when none of those places is set.
+std::vector<CheckItem> check_drop_file(const std::string& config_path, const GetEnv& getenv_fn);
+std::vector<CheckItem> check_write_access();  // the data directory, temp/, backup/ and their files
 
 // --- file_survey.cpp
 std::vector<CheckItem> check_data_files();
 // Mends item's file (under the game's locks, checking it again first); set-aside bytes go to
-// <backup_dir>/<file>.bad. Returns what was done, "" when there was nothing left to mend.
-std::string mend_file(const CheckItem& item, const std::string& backup_dir);
+// <backup_dir>/<file>.bad. Nothing when there was nothing left to mend.
+std::optional<MendResult> mend_file(const CheckItem& item, const std::string& backup_dir);
 
 }  // namespace game

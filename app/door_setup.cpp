@@ -1,7 +1,9 @@
-// tt_dos setup. Every file is built in memory first and each is created with O_EXCL, so an existing
-// file is never replaced, not even one that appears while setup runs; if any write fails, the
-// files and directories this run made are removed again, so a refusal or a failure leaves things
-// as they were. The horse names are drawn into a fresh stable with the game's own generator.
+// tt_dos setup. Besides the four files a door needs, it writes empty bulletins and logrotate rules
+// for the directory's own log. Every file is built in memory first and each is created with O_EXCL,
+// so an existing file is never replaced, not even one that appears while setup runs; if any write
+// fails, the files and directories this run made are removed again, so a refusal or a failure
+// leaves things as they were. The horse names are drawn into a fresh stable with the game's own
+// generator.
 #include "door_setup.h"
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config.h"
 #include "shared_files.h"
 #include "store/records.h"
 #include "store/starter_stable.h"
@@ -32,6 +35,8 @@ struct PlannedFile {
   const char* name;
   std::string bytes;
 };
+
+constexpr char kLogrotateFile[] = "trottarine.logrotate";
 
 std::optional<std::string> read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,9 +59,15 @@ std::string fresh_stable(const std::string& names_text, std::size_t* horses) {
   return bytes;
 }
 
-// The four files with their contents; false and a message when a shared file cannot be read.
-bool plan_files(const SetupSources& sources, std::vector<PlannedFile>* files, std::size_t* horses,
-                std::string* problem) {
+// The log file door.cfg names (LogFileName), or the door's default.
+std::string log_name(const std::string& door_cfg) {
+  const door::DoorConfig config = door::parse_config(door_cfg);
+  return config.log_file_name.value_or("door.log");
+}
+
+// The files with their contents; false and a message when a shared file cannot be read.
+bool plan_files(const fs::path& dir, const SetupSources& sources, std::vector<PlannedFile>* files,
+                std::size_t* horses, std::string* problem) {
   std::vector<std::string> text;
   for (const char* name : kSharedFiles) {
     auto read = read_whole(sources.shared_dir / name);
@@ -69,7 +80,12 @@ bool plan_files(const SetupSources& sources, std::vector<PlannedFile>* files, st
   *files = {{"door.cfg", text[0]},
             {"online.hlp", text[1]},
             {"install-xtrn.ini", point_at_programs(text[2], sources.program_dir)},
-            {"horse.dat", fresh_stable(text[3], horses)}};
+            {"horse.dat", fresh_stable(text[3], horses)},
+            // Empty bulletins, so that a BBS showing them at logon shows nothing, instead of an
+            // error, until the first caller's session writes them.
+            {"highscor.asc", ""},
+            {"highscor.ans", ""},
+            {kLogrotateFile, logrotate_rules(dir, log_name(text[0]))}};
   if (*horses == 0) {
     *problem = "no horse names in " + (sources.shared_dir / "horse_names.txt").string();
     return false;
@@ -161,15 +177,42 @@ void undo(const std::vector<fs::path>& written, const std::vector<fs::path>& mad
   }
 }
 
-void say_next_steps(const fs::path& dir, std::FILE* out) {
+// As that user, so that the files the first session makes are the BBS's too, and with the path
+// this tt_dos was run from: a BBS user's PATH (and root's) seldom holds /usr/games.
+void say_next_steps(const fs::path& dir, const fs::path& tt_dos, std::FILE* out) {
   std::fprintf(out,
-               "Next: let the BBS user own the directory (chown -R <bbs user>: %s),\n"
-               "      try it at the console (cd %s && tt_dos local), and set up your BBS\n"
-               "      as the sysop's guide (sysop.md) shows, pointed at this directory.\n",
-               dir.c_str(), dir.c_str());
+               "Next, as root:\n"
+               "  chown -R <bbs user>: %s\n"
+               "  cd %s && runuser -u <bbs user> -- %s local      # try it as the BBS user\n"
+               "  cp %s/%s /etc/logrotate.d/trottarine-%s\n"
+               "Then set up your BBS as the sysop's guide (sysop.md) shows, pointed at this "
+               "directory.\n",
+               dir.c_str(), dir.c_str(), tt_dos.c_str(), dir.c_str(), kLogrotateFile,
+               dir.filename().c_str());
 }
 
 }  // namespace
+
+std::string logrotate_rules(const fs::path& dir, const std::string& log_file) {
+  const fs::path log = fs::path(log_file).is_absolute() ? fs::path(log_file) : dir / log_file;
+  return "# logrotate rules for the Trottarine door in " + dir.string() +
+         ", written by tt_dos setup.\n"
+         "# Copy this file to /etc/logrotate.d/. Every node opens the log for each line and closes "
+         "it\n"
+         "# again, so a rotated log needs no signal: the next line starts a new file.\n" +
+         log.string() +
+         " {\n"
+         "\tweekly\n"
+         "\trotate 8\n"
+         "\tcompress\n"
+         "\tdelaycompress\n"
+         "\tmissingok\n"
+         "\tnotifempty\n"
+         "\tnocreate\n"
+         "\t# Needed when the door directory is writable by its group: rotate as the BBS user.\n"
+         "\t#su <bbs user> <bbs group>\n"
+         "}\n";
+}
 
 std::string point_at_programs(std::string text, const fs::path& program_dir) {
   for (const char* program : {"tt_dos", "make_bulletin"}) {
@@ -190,7 +233,7 @@ int run_setup(const fs::path& dir_given, const SetupSources& sources, std::FILE*
   std::vector<PlannedFile> files;
   std::size_t horses = 0;
   std::string problem;
-  if (!plan_files(sources, &files, &horses, &problem)) {
+  if (!plan_files(dir, sources, &files, &horses, &problem)) {
     std::fprintf(err, "tt_dos setup: %s; nothing was changed.\n", problem.c_str());
     return 1;
   }
@@ -225,7 +268,7 @@ int run_setup(const fs::path& dir_given, const SetupSources& sources, std::FILE*
   }
   std::fprintf(out, "The new stable holds %zu horses.\n", horses);
   warn_about_commands(files[2].bytes, err);
-  say_next_steps(dir, out);
+  say_next_steps(dir, sources.program_dir / "tt_dos", out);
   return 0;
 }
 

@@ -1,23 +1,31 @@
 // The data files of the check: each read whole under the game's own lock and judged by the pure
 // checks of store/file_checks.h, in the order a sysop reads them: the two databases, each player's
-// day file with its tickets and progress files, topthree.dat, highscor.dat and online.hlp. A
-// mend takes the file's lock again, checks the bytes it then holds and replaces them whole, so a
-// caller who played meanwhile loses nothing; what it takes out goes to the backup as a .bad file.
+// day file with its tickets and progress files, topthree.dat, highscor.dat and online.hlp. Every
+// fault of a file is reported, not only the first: the partial record at the end of a file and
+// what its whole records hold are judged apart, and records one by one. Tickets are also priced
+// again from the bet-type table against their race's field. A mend takes the file's lock again,
+// checks the bytes it then holds and replaces them whole, so a caller who played meanwhile loses
+// nothing; what it takes out goes to the backup as a .bad file.
 #include "check_items.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "betting/tickets.h"
 #include "door.h"
+#include "store/bet_types.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
+#include "store/state.h"
 
 namespace game {
 
@@ -27,6 +35,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMostFileBytes = std::size_t{64} << 20;  // no data file comes near this
 constexpr char kTempDir[] = "temp";
+constexpr char kUnreadable[] =
+    "cannot be read: no permission, or another node held it past the wait";
 
 // What the checks of single files are read against.
 struct Survey {
@@ -58,6 +68,41 @@ std::string read_file(const std::string& path, ReadStatus* status = nullptr) {
     *status = read;
   }
   return bytes;
+}
+
+template <typename Record>
+Record record_at(std::string_view bytes, std::size_t index) {
+  Record record{};
+  std::memcpy(&record, bytes.data() + index * sizeof(Record), sizeof(Record));
+  return record;
+}
+
+template <typename Record>
+std::size_t whole_records(std::string_view bytes) {
+  return bytes.size() / sizeof(Record);
+}
+
+// The whole records and the partial one after them, judged apart.
+template <typename Record>
+std::string_view whole_part(std::string_view bytes) {
+  return bytes.substr(0, whole_records<Record>(bytes) * sizeof(Record));
+}
+template <typename Record>
+std::string_view tail_part(std::string_view bytes) {
+  return bytes.substr(whole_records<Record>(bytes) * sizeof(Record));
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The findings that did not pass; the passing one alone when all did.
+std::vector<Finding> faults_or(std::vector<Finding> found, Finding passed) {
+  std::erase_if(found, [](const Finding& f) { return f.verdict == Verdict::Ok; });
+  if (found.empty()) {
+    found.push_back(std::move(passed));
+  }
+  return found;
 }
 
 // The progress file's record, when it is whole.
@@ -125,45 +170,247 @@ bool player_record(const Survey& s, std::uint32_t record, PlayerData* player) {
   return true;
 }
 
-// Mend::Records when the kind's mend would change the bytes of a file that did not pass.
-Mend records_mend(const Finding& finding, std::string_view bytes, const Mended& mended) {
-  return finding.verdict != Verdict::Ok && mended.bytes != bytes ? Mend::Records : Mend::None;
+// --- Every fault of a file.
+
+std::vector<Finding> horse_findings(std::string_view bytes, bool is_there) {
+  if (!is_there || bytes.size() % sizeof(HorseData) == 0) {
+    return {check_horse_file(bytes, !is_there)};
+  }
+  return faults_or(
+      {check_horse_file(bytes, false), check_horse_file(whole_part<HorseData>(bytes), false)}, {});
 }
 
-Finding check_kind(FileKind kind, const Survey& s, std::string_view bytes, bool is_there) {
+bool has_money_fault(const PlayerData& player) {
+  return !std::isfinite(player.CashOnHand) || !std::isfinite(player.TotalDebt);
+}
+
+// player.dat: its partial record, every record whose money is not a number, and what the store's
+// check says of the whole records once their money is read as a number.
+std::vector<Finding> player_findings(std::string_view bytes, bool is_there) {
+  const std::size_t count = whole_records<PlayerData>(bytes);
+  if (!is_there || count == 0) {
+    return {check_player_file(bytes, !is_there)};
+  }
+  std::vector<Finding> found;
+  if (bytes.size() % sizeof(PlayerData) != 0) {
+    found.push_back(check_player_file(bytes, false));
+  }
+  std::string whole(whole_part<PlayerData>(bytes));
+  std::string money;
+  std::size_t money_faults = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    auto player = record_at<PlayerData>(whole, k);
+    if (has_money_fault(player)) {
+      money.append(money.empty() ? "" : ", ")
+          .append(std::to_string(k) + " (" + std::string(player.Name, strnlen(player.Name, 36)) +
+                  ")");
+      ++money_faults;
+      player.CashOnHand = player.TotalDebt = 0.0;
+      std::memcpy(whole.data() + k * sizeof player, &player, sizeof player);
+    }
+  }
+  if (money_faults > 0) {
+    found.push_back({Verdict::Fail, std::string(money_faults == 1 ? "record " : "records ") +
+                                        money + (money_faults == 1 ? " holds" : " hold") +
+                                        " money that is not a number"});
+  }
+  const Finding rest = check_player_file(whole, false);
+  found.push_back(rest);
+  return faults_or(found, rest);
+}
+
+// A day file: its size, then its tables, then the card of every race, each fault on its own.
+std::vector<Finding> day_findings(std::string_view bytes, std::int32_t horses, bool is_today) {
+  const Finding first = check_day_file(bytes, horses, is_today);
+  if (first.verdict == Verdict::Ok || bytes.size() != sizeof(DayData)) {
+    return {first};
+  }
+  std::vector<Finding> found{first};
+  const auto day = record_at<DayData>(bytes, 0);
+  const CardReport card = check_card(day, horses);
+  const std::string suffix =
+      is_today ? "" : "; it is from an earlier day and is drawn anew at next login";
+  for (int r = 0; r < 3; ++r) {
+    CardReport one;
+    one.fault[r] = card.fault[r];
+    one.horse[r] = card.horse[r];
+    const std::string text = describe_card(one, horses);
+    if (!text.empty() && first.reason.rfind(text, 0) != 0) {
+      found.push_back({first.verdict, text + suffix});
+    }
+  }
+  return found;
+}
+
+// The race a ticket file's tickets were bought for, with its day, so they can be priced again;
+// nothing when the day file cannot tell (missing, damaged, or no race open).
+struct TicketRace {
+  DayData day;
+  std::uint8_t race;
+};
+std::optional<TicketRace> ticket_race(const std::string& ticket_path) {
+  const fs::path path = ticket_path;
+  const std::string day_bytes = read_file((path.parent_path() / path.stem()).string() + ".dat");
+  if (day_bytes.size() != sizeof(DayData)) {
+    return std::nullopt;
+  }
+  TicketRace found{record_at<DayData>(day_bytes, 0), 0};
+  const DayData& day = found.day;
+  // A race not yet set up still has the last race's tickets, until its set-up removes them.
+  const int race = path.extension() == ".dbl"                      ? kFirstLegRace
+                   : day.ToPostTime < 0 || day.RacesCompleted == 3 ? day.RacesCompleted - 1
+                                                                   : day.RacesCompleted;
+  if (race < 0 || race > 2) {
+    return std::nullopt;
+  }
+  found.race = static_cast<std::uint8_t>(race);
+  return found;
+}
+
+// What each ticket should have cost, by the bet-type table over its race's field (the cost the
+// window charged); 0 for a ticket the store's check already finds damaged.
+std::vector<std::uint32_t> ticket_costs(std::string_view bytes, const TicketRace& race) {
+  const DayData saved_day = DayDat;
+  const std::uint8_t saved_field = HorsesThisRace;
+  DayDat = race.day;
+  HorsesThisRace = race_field(race.race);
+  std::vector<std::uint32_t> costs;
+  for (std::size_t k = 0; k < whole_records<Bet>(bytes); ++k) {
+    const auto bet = record_at<Bet>(bytes, k);
+    costs.push_back(ticket_fault(bet) == nullptr ? ticket_cost(bet) : 0);
+  }
+  DayDat = saved_day;
+  HorsesThisRace = saved_field;
+  return costs;
+}
+
+std::string cost_fault(const Bet& bet, std::uint32_t cost) {
+  if (cost == bet.TotalCost || ticket_fault(bet) != nullptr) {
+    return "";
+  }
+  const BetTypeRule* rule = rule_for_code(bet.Type);
+  if (cost == 0) {
+    return std::string("its ") + rule->name + " names no horses its race has";
+  }
+  return "it says it cost $" + std::to_string(bet.TotalCost) + ", but its bet (" + rule->name +
+         ", $" + std::to_string(bet.BaseAmount) + " a combination) costs $" + std::to_string(cost);
+}
+
+std::vector<Finding> ticket_findings(const std::string& path, std::string_view bytes) {
+  std::vector<Finding> found;
+  const auto race = ticket_race(path);
+  const std::vector<std::uint32_t> costs =
+      race ? ticket_costs(bytes, *race) : std::vector<std::uint32_t>{};
+  for (std::size_t k = 0; k < whole_records<Bet>(bytes); ++k) {
+    const auto bet = record_at<Bet>(bytes, k);
+    std::string why = ticket_fault(bet) != nullptr ? std::string(ticket_fault(bet)) : "";
+    if (why.empty() && race) {
+      why = cost_fault(bet, costs[k]);
+    }
+    if (!why.empty()) {
+      found.push_back({Verdict::Fail, "ticket " + std::to_string(k + 1) + " is damaged: " + why});
+    }
+  }
+  found.push_back(check_ticket_file(tail_part<Bet>(bytes)));
+  return faults_or(found, check_ticket_file(bytes));
+}
+
+std::vector<Finding> top_three_findings(const Survey& s, std::string_view bytes, bool is_there) {
+  return faults_or(
+      {check_top_three_file(tail_part<TopThreeData>(bytes), false, "", {}),
+       check_top_three_file(whole_part<TopThreeData>(bytes), !is_there, s.horses, s.pending)},
+      check_top_three_file(bytes, !is_there, s.horses, s.pending));
+}
+
+// highscor.dat: each damaged entry, the partial one, and a list longer than the week's ten.
+std::vector<Finding> high_score_findings(std::string_view bytes) {
+  std::vector<Finding> found;
+  std::string sound;
+  for (std::size_t k = 0; k < whole_records<hscore>(bytes); ++k) {
+    const std::string_view entry = bytes.substr(k * sizeof(hscore), sizeof(hscore));
+    const Finding one = check_high_score_file(entry);
+    if (one.verdict == Verdict::Ok) {
+      sound.append(entry);
+      continue;
+    }
+    const std::size_t why = one.reason.find(": ");
+    found.push_back({Verdict::Fail, "entry " + std::to_string(k + 1) + " is damaged" +
+                                        (why == std::string::npos ? "" : one.reason.substr(why))});
+  }
+  found.push_back(check_high_score_file(tail_part<hscore>(bytes)));
+  found.push_back(check_high_score_file(sound));
+  return faults_or(found, check_high_score_file(bytes));
+}
+
+std::vector<Finding> findings_of(FileKind kind, const Survey& s, const std::string& path,
+                                 std::string_view bytes, bool is_there) {
   switch (kind) {
     case FileKind::Horses:
-      return check_horse_file(bytes, !is_there);
+      return horse_findings(bytes, is_there);
     case FileKind::Players:
-      return check_player_file(bytes, !is_there);
+      return player_findings(bytes, is_there);
     case FileKind::Tickets:
-      return check_ticket_file(bytes);
+      return ticket_findings(path, bytes);
     case FileKind::RaceProgress:
-      return check_race_progress_file(bytes);
+      return {check_race_progress_file(bytes)};
     case FileKind::Payoff:
-      return check_payoff_progress_file(bytes);
+      return {check_payoff_progress_file(bytes)};
     case FileKind::TopThree:
-      return check_top_three_file(bytes, !is_there, s.horses, s.pending);
+      return top_three_findings(s, bytes, is_there);
     case FileKind::HighScores:
-      return is_there ? check_high_score_file(bytes)
-                      : Finding{Verdict::Ok, "not made yet; the first visit makes it"};
+      if (!is_there) {
+        return {{Verdict::Ok, "not made yet; the first visit makes it"}};
+      }
+      return high_score_findings(bytes);
     case FileKind::Help:
-      return check_help_file(bytes, !is_there);
+      return {check_help_file(bytes, !is_there)};
     case FileKind::Day:
     case FileKind::Door:
       break;
   }
-  return {};
+  return {Finding{}};
 }
 
-Mended mend_kind(FileKind kind, const Survey& s, std::string_view bytes) {
+// --- Mending.
+
+// Tickets: the store's mend sets damaged ones aside; a ticket whose cost alone is wrong keeps its
+// bet and gets the cost its bet has (what the window charged), so that voiding it pays back what
+// was paid.
+Mended mend_tickets(const std::string& path, std::string_view bytes) {
+  const auto race = ticket_race(path);
+  if (!race) {
+    return mend_ticket_file(bytes);
+  }
+  const std::vector<std::uint32_t> costs = ticket_costs(bytes, *race);
+  std::string priced(bytes);
+  std::size_t put_right = 0;
+  for (std::size_t k = 0; k < costs.size(); ++k) {
+    auto bet = record_at<Bet>(bytes, k);
+    if (!cost_fault(bet, costs[k]).empty()) {
+      bet.TotalCost = costs[k];  // 0 for a ticket of no horses: the store's mend sets it aside
+      std::memcpy(priced.data() + k * sizeof bet, &bet, sizeof bet);
+      put_right += costs[k] > 0 ? 1 : 0;
+    }
+  }
+  Mended mended = mend_ticket_file(priced);
+  if (put_right > 0) {
+    const std::string costs_text =
+        plural(put_right, "ticket's cost", "tickets' costs") + " put right from its bet";
+    const bool has_other = check_ticket_file(priced).verdict != Verdict::Ok;
+    mended.what = has_other ? costs_text + "; " + mended.what : costs_text;
+    mended.set_aside = has_other ? mended.set_aside : std::string();
+  }
+  return mended;
+}
+
+Mended mend_kind(FileKind kind, const Survey& s, const std::string& path, std::string_view bytes) {
   switch (kind) {
     case FileKind::Horses:
       return mend_horse_file(bytes);
     case FileKind::Players:
       return mend_player_file(bytes);
     case FileKind::Tickets:
-      return mend_ticket_file(bytes);
+      return mend_tickets(path, bytes);
     case FileKind::TopThree:
       return mend_top_three_file(bytes, s.horses, s.pending);
     case FileKind::HighScores:
@@ -174,8 +421,34 @@ Mended mend_kind(FileKind kind, const Survey& s, std::string_view bytes) {
   return {std::string(bytes), "", ""};
 }
 
+bool passes(const std::vector<Finding>& findings) {
+  return std::all_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.verdict == Verdict::Ok; });
+}
+
+// One item a finding; the first carries the mend, when the kind's mend would change the bytes.
+std::vector<CheckItem> items_for(const Survey& s, const std::string& path, FileKind kind,
+                                 std::string_view bytes, bool is_there) {
+  const std::vector<Finding> findings = findings_of(kind, s, path, bytes, is_there);
+  std::vector<CheckItem> items;
+  items.reserve(findings.size());
+  for (const Finding& finding : findings) {
+    items.push_back({path, finding, Mend::None, {}, kind});
+  }
+  if (passes(findings)) {
+    return items;
+  }
+  items[0].touches = {path};
+  if (kind == FileKind::RaceProgress) {
+    items[0].mend = Mend::SetAside;
+  } else if (is_there && mend_kind(kind, s, path, bytes).bytes != bytes) {
+    items[0].mend = Mend::Records;
+  }
+  return items;
+}
+
 // A file checked by its kind alone: the databases, tickets, progress files and the shared files.
-CheckItem file_item(const Survey& s, const std::string& path, FileKind kind) {
+std::vector<CheckItem> file_items(const Survey& s, const std::string& path, FileKind kind) {
   ReadStatus status = ReadStatus::Missing;
   std::string bytes;
   switch (kind) {
@@ -196,40 +469,44 @@ CheckItem file_item(const Survey& s, const std::string& path, FileKind kind) {
       break;
   }
   if (status == ReadStatus::Unreadable) {
-    return {path,
-            {Verdict::Fail, "cannot be read: no permission, or another node held it past the wait"},
-            Mend::None,
-            {},
-            kind};
+    return {{path, {Verdict::Fail, kUnreadable}, Mend::None, {}, kind}};
   }
-  const bool is_there = status == ReadStatus::Read;
-  CheckItem item{path, check_kind(kind, s, bytes, is_there), Mend::None, {path}, kind};
-  if (kind == FileKind::RaceProgress && item.finding.verdict == Verdict::Fail) {
-    item.mend = Mend::SetAside;
-  } else if (is_there) {
-    item.mend = records_mend(item.finding, bytes, mend_kind(kind, s, bytes));
-  }
-  return item;
+  return items_for(s, path, kind, bytes, status == ReadStatus::Read);
 }
 
-CheckItem day_item(const Survey& s, std::uint32_t record, const DayFiles& files) {
+std::vector<CheckItem> day_items(const Survey& s, std::uint32_t record, const DayFiles& files) {
   PlayerData player{};
   const bool has_player = player_record(s, record, &player);
   const bool is_today = has_player && calendar_from_file(player.LastTimePlayed) >= s.today_s;
-  CheckItem item{files.day,
-                 check_day_file(read_file(files.day), horse_count(s), is_today),
-                 Mend::None,
-                 {},
-                 FileKind::Day};
-  if (!has_player) {
-    item.finding = {Verdict::Warn, "there is no player record " + std::to_string(record) +
-                                       ", so the game never reads it"};
-  } else if (item.finding.verdict == Verdict::Fail) {
-    item.mend = Mend::DayFile;
-    item.touches = {files.day,    files.tickets,  files.daily_doubles,
-                    files.payoff, files.progress, "player.dat"};
+  ReadStatus status = ReadStatus::Missing;
+  const std::string bytes = read_file(files.day, &status);
+  if (status == ReadStatus::Unreadable) {
+    return {{files.day, {Verdict::Fail, kUnreadable}, Mend::None, {}, FileKind::Day}};
   }
-  return item;
+  if (!has_player) {
+    return {{files.day,
+             {Verdict::Warn, "there is no player record " + std::to_string(record) +
+                                 ", so the game never reads it"},
+             Mend::None,
+             {},
+             FileKind::Day}};
+  }
+  std::vector<CheckItem> items;
+  for (const Finding& finding : day_findings(bytes, horse_count(s), is_today)) {
+    items.push_back({files.day, finding, Mend::None, {}, FileKind::Day});
+  }
+  if (items[0].finding.verdict == Verdict::Fail) {
+    items[0].mend = Mend::DayFile;
+    items[0].touches = {files.day,    files.tickets,  files.daily_doubles,
+                        files.payoff, files.progress, "player.dat"};
+  }
+  return items;
+}
+
+void append(std::vector<CheckItem>& items, std::vector<CheckItem> more) {
+  for (CheckItem& item : more) {
+    items.push_back(std::move(item));
+  }
 }
 
 // The day files and the files beside them, player by player.
@@ -247,7 +524,7 @@ void add_player_files(const Survey& s, std::vector<CheckItem>& items) {
   }
   for (const auto& [record, files] : players) {
     if (fs::exists(files.day, error)) {
-      items.push_back(day_item(s, record, files));
+      append(items, day_items(s, record, files));
     }
     const std::pair<const std::string*, FileKind> companions[] = {
         {&files.tickets, FileKind::Tickets},
@@ -256,43 +533,52 @@ void add_player_files(const Survey& s, std::vector<CheckItem>& items) {
         {&files.payoff, FileKind::Payoff}};
     for (const auto& [path, kind] : companions) {
       if (fs::exists(*path, error)) {
-        items.push_back(file_item(s, *path, kind));
+        append(items, file_items(s, *path, kind));
       }
     }
   }
 }
 
-void write_aside(const std::string& backup_dir, const std::string& file, const std::string& bytes) {
+bool write_aside(const std::string& backup_dir, const std::string& file, const std::string& bytes) {
   if (bytes.empty()) {
-    return;
+    return true;
   }
   const fs::path path = fs::path(backup_dir) / (file + ".bad");
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
-  std::ofstream(path, std::ios::binary | std::ios::app)
-      .write(bytes.data(), static_cast<long>(bytes.size()));
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<long>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+MendResult left(std::string why) {
+  return {Outcome::Left, std::move(why) + "; left as it was"};
 }
 
 // Mends the held file from the bytes it holds now: a caller may have played since the check.
-std::string mend_held(HeldFile& file, const CheckItem& item, const Survey& s,
-                      const std::string& backup_dir) {
+std::optional<MendResult> mend_held(HeldFile& file, const CheckItem& item, const Survey& s,
+                                    const std::string& backup_dir) {
   std::string bytes;
   if (!read_held(file, &bytes)) {
-    return "could not be read to mend; left as it was";
+    return left(std::string("it cannot be read to mend (") + door::file_fault_text(file.fault()) +
+                ")");
   }
-  if (check_kind(item.kind, s, bytes, true).verdict == Verdict::Ok) {
-    return "";
+  if (passes(findings_of(item.kind, s, item.file, bytes, true))) {
+    return std::nullopt;
   }
-  const Mended mended = mend_kind(item.kind, s, bytes);
-  write_aside(backup_dir, item.file, mended.set_aside);
+  const Mended mended = mend_kind(item.kind, s, item.file, bytes);
+  if (!write_aside(backup_dir, item.file, mended.set_aside)) {
+    return left("what it would set aside cannot be written to " + backup_dir);
+  }
   if (!file.replace(mended.bytes.data(), mended.bytes.size())) {
-    return "could not be written; left as it was";
+    return left(std::string("it cannot be written (") + door::file_fault_text(file.fault()) + ")");
   }
-  return mended.set_aside.empty() ? mended.what
-                                  : mended.what + " (in " + backup_dir + "/" + item.file + ".bad)";
+  return MendResult{Outcome::Fixed, mended.set_aside.empty() ? mended.what
+                                                             : mended.what + " (in " + backup_dir +
+                                                                   "/" + item.file + ".bad)"};
 }
 
-std::string mend_records(const CheckItem& item, const std::string& backup_dir) {
+std::optional<MendResult> mend_records(const CheckItem& item, const std::string& backup_dir) {
   Survey s;
   // Used is counted from the histories while horse.dat is held, as the check counted it.
   HeldFile horses;
@@ -304,24 +590,43 @@ std::string mend_records(const CheckItem& item, const std::string& backup_dir) {
   HeldFile file = HeldFile::open(item.file.c_str(), "rb+");
   std::error_code error;
   if (!file && !fs::exists(item.file, error)) {
-    return "";  // gone meanwhile: nothing left to mend
+    return std::nullopt;  // gone meanwhile: nothing left to mend
   }
   if (!file) {
-    return "could not be opened to mend; left as it was";
+    return left(std::string("it cannot be opened to mend (") + door::file_fault_text(file.fault()) +
+                ")");
   }
   return mend_held(file, item, s, backup_dir);
 }
 
-std::string mend_day(const CheckItem& item) {
+std::optional<MendResult> mend_day(const CheckItem& item) {
   const std::string stem = fs::path(item.file).stem().string();
   DayData day{};
   const DayMend mend =
       load_and_mend_day(day_files_for(item.file), HowManyHorses(),
                         static_cast<std::uint32_t>(std::stoul(stem)), nullptr, day);
   if (mend.needs_horses) {
-    return "left: horse.dat holds too few horses to draw a race";
+    return MendResult{Outcome::Left,
+                      "horse.dat holds too few horses to draw a race: add horses first "
+                      "(tt_dos local edit), then repair again"};
   }
-  return mend.what;
+  if (mend.what.empty()) {
+    return std::nullopt;
+  }
+  return MendResult{Outcome::Fixed, mend.what};
+}
+
+std::optional<MendResult> set_aside(const CheckItem& item, const std::string& backup_dir) {
+  if (!write_aside(backup_dir, item.file, read_file(item.file))) {
+    return left("it cannot be copied to " + backup_dir);
+  }
+  remove_data_file(item.file.c_str());
+  std::error_code error;
+  if (fs::exists(item.file, error)) {
+    return left("it cannot be removed");
+  }
+  return MendResult{Outcome::Fixed, "set aside (in " + backup_dir + "/" + item.file +
+                                        ".bad); the game takes its race as not yet run"};
 }
 
 }  // namespace
@@ -329,31 +634,27 @@ std::string mend_day(const CheckItem& item) {
 std::vector<CheckItem> check_data_files() {
   const Survey s = take_survey();
   std::vector<CheckItem> items;
-  items.push_back(file_item(s, "horse.dat", FileKind::Horses));
-  items.push_back(file_item(s, "player.dat", FileKind::Players));
+  append(items, file_items(s, "horse.dat", FileKind::Horses));
+  append(items, file_items(s, "player.dat", FileKind::Players));
   add_player_files(s, items);
-  items.push_back(file_item(s, "topthree.dat", FileKind::TopThree));
-  items.push_back(file_item(s, "highscor.dat", FileKind::HighScores));
-  items.push_back(file_item(s, "online.hlp", FileKind::Help));
+  append(items, file_items(s, "topthree.dat", FileKind::TopThree));
+  append(items, file_items(s, "highscor.dat", FileKind::HighScores));
+  append(items, file_items(s, "online.hlp", FileKind::Help));
   return items;
 }
 
-std::string mend_file(const CheckItem& item, const std::string& backup_dir) {
+std::optional<MendResult> mend_file(const CheckItem& item, const std::string& backup_dir) {
   switch (item.mend) {
     case Mend::Records:
       return mend_records(item, backup_dir);
     case Mend::DayFile:
       return mend_day(item);
-    case Mend::SetAside: {
-      write_aside(backup_dir, item.file, read_file(item.file));
-      remove_data_file(item.file.c_str());
-      return "set aside (in " + backup_dir + "/" + item.file +
-             ".bad); the game takes its race as not yet run";
-    }
+    case Mend::SetAside:
+      return set_aside(item, backup_dir);
     case Mend::None:
       break;
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 // found or used ends the program with one clear message (in the log, and on standard error before
 // any session exists); the caller's screen never shows a diagnostic.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "line_open.h"
 #include "session.h"
@@ -19,7 +21,7 @@
 namespace door {
 namespace {
 
-// Exit code of a start-up that found no usable drop file.
+// Exit code of a start-up that found no usable drop file (or, locally, too small a terminal).
 constexpr int kErrorlevelNoDropFile = 1;
 
 [[noreturn]] void refuse_to_start(const std::string& text) {
@@ -52,7 +54,24 @@ const char* line_name(ODLine line) {
   return "line";
 }
 
+// The size of the terminal on standard output, {0, 0} when it is none or will not say.
+std::pair<int, int> console_size() {
+  struct winsize size {};
+  if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
+    return {0, 0};
+  }
+  return {size.ws_col, size.ws_row};
+}
+
 }  // namespace
+
+std::string local_screen_problem(int columns, int rows) {
+  if (columns <= 0 || rows <= 0 || (columns >= kScreenCols && rows >= kScreenRows - 1)) {
+    return "";
+  }
+  return "This terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+         "; the game needs at least 80x24. Make the window larger and start again.";
+}
 
 bool socket_has_telnet(TelnetMode mode, const std::string& bbs_id) {
   switch (mode) {
@@ -88,6 +107,11 @@ std::unique_ptr<Transport> open_caller_line() {
   const DoorConfig& config = loaded_config();
   const int weekday = to_local(calendar_now_s()).weekday;
   if (od_control.od_force_local) {
+    // A smaller window would wrap and scroll every screen into a broken one: one line instead.
+    const auto [columns, rows] = console_size();
+    if (const std::string problem = local_screen_problem(columns, rows); !problem.empty()) {
+      refuse_to_start(problem);
+    }
     apply_config_after_dropfile(config, od_control, weekday);
     return make_local_console();
   }
@@ -111,12 +135,14 @@ std::unique_ptr<Transport> open_caller_line() {
     refuse_to_start(problem);
   }
   const bool has_telnet = socket_has_telnet(config.telnet, info->bbs_id);
-  char text[160];
+  // The minutes the session will really allow: ENiGMA½ writes 256 for every caller, so the drop
+  // file's figure alone would mislead whenever MaximumDoorTime is what ends the call.
+  char text[224];
   std::snprintf(
-      text, sizeof text, "Drop file %s (%s), %s%s, %d minute%s allowed",
-      found->path.filename().c_str(), drop_format_name(info->format), line_name(od_control.od_line),
+      text, sizeof text, "Drop file %s (%s), %s%s, %s", found->path.filename().c_str(),
+      drop_format_name(info->format), line_name(od_control.od_line),
       od_control.od_line == ODLine::Socket ? (has_telnet ? " with telnet" : " without telnet") : "",
-      od_control.user_timelimit, od_control.user_timelimit == 1 ? "" : "s");
+      minutes_allowed_text(od_control.user_timelimit, od_control.od_maxtime).c_str());
   log_line(text);
   switch (od_control.od_line) {
     case ODLine::Socket:

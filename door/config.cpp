@@ -5,7 +5,10 @@
 #include "config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -431,6 +434,168 @@ void for_each_setting(std::string_view text, Fn fn) {
   }
 }
 
+// --- What a sysop's check says of a value the reader cannot take as written.
+
+// A number setting: no digits, a sign or other characters before them, or a value out of range.
+std::string number_problem(Keyword keyword, std::string_view value, NumberRange range) {
+  const std::int64_t read = first_digits(value);
+  if (value.find_first_of("0123456789") == std::string_view::npos) {
+    if (keyword == Keyword::InactivityTimeout) {
+      return "is not a number: the door reads 0, which keeps its default of 200 seconds";
+    }
+    if (keyword == Keyword::MaximumDoorTime) {
+      return "is not a number: the door reads 0, which sets no limit of its own";
+    }
+    return "is not a number: the door reads 0";
+  }
+  if (!within(read, range)) {
+    return "is above " + std::to_string(range.max) +
+           ": the line is passed over and the setting keeps its earlier value";
+  }
+  if (value.find_first_of("0123456789") != 0) {
+    return "is read as " + std::to_string(read) +
+           ": only the first digits count, a sign or words before them are skipped";
+  }
+  return "";
+}
+
+std::string text_problem(std::string_view value, std::size_t max_chars) {
+  if (value.empty()) {
+    return "has no value: the setting is emptied";
+  }
+  if (value.size() > max_chars) {
+    return "is longer than " + std::to_string(max_chars) +
+           " characters: the door keeps the first " + std::to_string(max_chars);
+  }
+  return "";
+}
+
+std::string colour_problem(std::string_view value) {
+  std::string unknown;
+  int names = 0;
+  while (!value.empty()) {
+    value = trim_blanks(value);
+    const std::string_view word = value.substr(0, value.find_first_of(" \t"));
+    value.remove_prefix(word.size());
+    // "on", as in "bright white on blue", is read past like any word, and is what it is meant as.
+    if (word.empty() || iequals(word, "BRIGHT") || iequals(word, "FLASHING") ||
+        iequals(word, "ON")) {
+      continue;
+    }
+    const bool is_colour = std::any_of(std::begin(kColourWords), std::end(kColourWords),
+                                       [&](const ColourWord& c) { return iequals(word, c.name); });
+    if (!is_colour || ++names > 2) {
+      unknown.append(unknown.empty() ? "" : ", ").append(word);
+    }
+  }
+  if (unknown.empty()) {
+    return "";
+  }
+  return "has words that are not a colour (" + unknown +
+         "): they are passed over, and the colour is read from the rest";
+}
+
+bool is_plain_yes_no(std::string_view value) {
+  for (const char* word : {"Yes", "No", "Y", "N", "True", "False", "1", "0"}) {
+    if (iequals(value, word)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Keywords whose value is a path or a name the door keeps in a field of its own size.
+std::size_t text_limit(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::SysopName:
+    case Keyword::SystemName:
+    case Keyword::DisableDTR:
+      return 39;
+    case Keyword::Personality:
+      return 32;
+    case Keyword::HomePage:
+      return sizeof ODControl::od_home_page - 1;
+    default:
+      break;
+  }
+  return sizeof ODControl::info_path - 1;
+}
+
+// A flat switch over the kinds of value, one short case each; "" when the value reads as written.
+// NOLINTNEXTLINE(readability-function-size)
+std::string value_problem(const KeywordEntry& entry, std::string_view value) {
+  switch (entry.keyword) {
+    case Keyword::Node:
+    case Keyword::MaximumDoorTime:
+    case Keyword::SerialPort:
+    case Keyword::InactivityTimeout:
+    case Keyword::PageDuration:
+    case Keyword::PortIRQ:
+    case Keyword::ReceiveBuffer:
+    case Keyword::TransmitBuffer:
+    case Keyword::FIFOTriggerSize:
+      return number_problem(entry.keyword, value, k16Bit);
+    case Keyword::LockedBPS:
+      return number_problem(entry.keyword, value, k32Bit);
+    case Keyword::PortAddress:
+      if (!hex_number(value)) {
+        return "is above FFFF: the line is passed over";
+      }
+      return std::any_of(value.begin(), value.end(), [](char c) { return hex_digit(c) >= 0; })
+                 ? ""
+                 : "is not a hex number: the door reads 0";
+    case Keyword::BBSDir:
+    case Keyword::DoorDir:
+    case Keyword::LogFileName:
+    case Keyword::SysopName:
+    case Keyword::SystemName:
+    case Keyword::SwappingDir:
+    case Keyword::CustomFileName:
+    case Keyword::Personality:
+    case Keyword::DisableDTR:
+    case Keyword::HomePage:
+      return text_problem(value, text_limit(entry.keyword));
+    case Keyword::DisableLogging:
+    case Keyword::SwappingDisable:
+    case Keyword::SwappingNoEMS:
+    case Keyword::NoFossil:
+    case Keyword::LocalMode:
+    case Keyword::NoFIFO:
+    case Keyword::NoDTRDisable:
+      return value.empty() ? ""
+                           : "takes no value: \"" + std::string(value) +
+                                 "\" is ignored and the line switches the setting on";
+    case Keyword::PagingHours:
+      if (!paging_hours(value)) {
+        return "is not a start and an end time (hh:mm hh:mm): the line is passed over";
+      }
+      return value.find_first_of("0123456789") == std::string_view::npos
+                 ? "has no times: the door reads 0:00 to 0:00"
+                 : "";
+    case Keyword::CustomFileLine:
+      return custom_line(value) ? ""
+                                : "is not a line type: the line is passed over, so every later "
+                                  "CustomFileLine reads the file's line before the one it means";
+    case Keyword::Colour:
+      return colour_problem(value);
+    case Keyword::Charset:
+      return charset(value) ? ""
+                            : "is not CP437, UTF8 or Auto: the line is passed over and the door "
+                              "keeps its earlier setting (Auto: CP437 for callers)";
+    case Keyword::Telnet:
+      if (iequals(value, "Auto") || is_plain_yes_no(value)) {
+        return "";
+      }
+      return std::string("is not Auto, Yes or No: the door reads it as ") +
+             (is_yes(value) ? "Yes" : "No") + " (yes is a first letter 1, Y, T or G)";
+    case Keyword::PlayerName:
+      return player_name_choice(value) ? ""
+                                       : "is not RealName or Alias: the line is passed over and "
+                                         "the door keeps its earlier choice (RealName)";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::uint8_t parse_colour(std::string_view value) {
@@ -479,6 +644,42 @@ std::vector<UnknownKeyword> unknown_keywords(std::string_view text) {
         }
       });
   return unknown;
+}
+
+int keyword_line(std::string_view text, std::string_view keyword) {
+  int found = 0;
+  for_each_setting(text,
+                   [&](int line, std::string_view, const KeywordEntry* entry, std::string_view) {
+                     if (entry != nullptr && iequals(entry->name, keyword)) {
+                       found = line;
+                     }
+                   });
+  return found;
+}
+
+std::vector<ConfigProblem> config_problems(std::string_view text) {
+  std::vector<ConfigProblem> problems;
+  int number = 0;
+  for (std::string_view line : split_lines(text)) {
+    ++number;
+    const std::string_view setting = trim_blanks(line.substr(0, line.find(';')));
+    if (line.find(';') > kLineMax && setting.size() > kLineMax) {
+      problems.push_back({number, std::string(setting.substr(0, setting.find_first_of(" \t"))), "",
+                          "the line is longer than 256 characters: the rest of it is not read"});
+    }
+  }
+  for_each_setting(text, [&](int line, std::string_view word, const KeywordEntry* entry,
+                             std::string_view value) {
+    if (entry == nullptr) {
+      return;
+    }
+    if (std::string what = value_problem(*entry, value); !what.empty()) {
+      problems.push_back({line, std::string(word), std::string(value), std::move(what)});
+    }
+  });
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
+  return problems;
 }
 
 void apply_config_before_dropfile(const DoorConfig& config, ODControl& control) {
@@ -558,11 +759,20 @@ std::optional<std::string> read_config_text(const char* path) {
 
 void load_config_file(std::FILE* out) {
   const bool named = od_control.od_config_filename != nullptr;
+  errno = 0;
   const auto text = read_config_text(named ? od_control.od_config_filename : kDefaultName);
   if (!text) {
     if (named) {
-      std::fprintf(out, "%s: %s\n", kProgramName, "Unable to access configuration file.");
+      // Named, so that a mistyped path on the BBS's command line can be told from a missing file;
+      // logged (to door.log here, as no file names another log), since the BBS may show no output.
+      const int error = errno;
+      char line[sizeof ODControl::od_logfile_name + 160];
+      std::snprintf(line, sizeof line, "Unable to access configuration file %s (%s).",
+                    od_control.od_config_filename,
+                    error != 0 ? std::strerror(error) : "it cannot be read");
+      std::fprintf(out, "%s: %s\n", kProgramName, line);
       std::fflush(out);
+      log_line(line);
       std::exit(0);
     }
     g_loaded = DoorConfig{};
@@ -579,5 +789,5 @@ const DoorConfig& loaded_config() {
 }  // namespace door
 
 void od_read_config_file() {
-  door::load_config_file(stdout);
+  door::load_config_file(stderr);  // standard output may be the caller's line
 }

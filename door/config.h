@@ -114,6 +114,20 @@ struct UnknownKeyword {
 // Every unknown keyword of the file's text with its line, in file order (the reader passes them
 // over; a sysop's check reports them).
 std::vector<UnknownKeyword> unknown_keywords(std::string_view text);
+// The line (from 1) of the last setting of keyword, the one that wins; 0 when it is not set.
+int keyword_line(std::string_view text, std::string_view keyword);
+
+// A line whose value the reader cannot take as written, and what the door does instead.
+struct ConfigProblem {
+  int line = 0;         // from 1
+  std::string keyword;  // as written
+  std::string value;    // as written, comment and blanks cut
+  std::string what;     // "is not a number: the door reads 0 and keeps its default of 200 seconds"
+  bool operator==(const ConfigProblem&) const = default;
+};
+// Every such line of the file's text, in file order, judged by the reader's own rules: a sysop's
+// check reports them (the door itself passes them over without a word).
+std::vector<ConfigProblem> config_problems(std::string_view text);
 
 // The attribute of a colour value ("bright white on blue" -> 0x1F).
 std::uint8_t parse_colour(std::string_view value);
@@ -132,7 +146,8 @@ std::optional<std::string> read_config_text(const char* path);
 
 // What the kit's reader does at session open: reads od_control.od_config_filename (or "door.cfg"),
 // applies the first step and keeps the result for loaded_config(). A named file that cannot be read
-// prints "<program>: Unable to access configuration file." on out and ends the program with code 0.
+// prints "<program>: Unable to access configuration file PATH (why)." on out, writes it to the log
+// and ends the program with code 0.
 void load_config_file(std::FILE* out);
 const DoorConfig& loaded_config();
 

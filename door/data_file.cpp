@@ -309,6 +309,20 @@ std::FILE* DataFile::into_stream(const char* mode) {
   return stream;
 }
 
+FileFault sync_directory(const char* path) {
+  const std::string directory = directory_of(path);
+  if (const FileFault fault = planned(FileStep::Sync, directory); fault != FileFault::None) {
+    return fault;
+  }
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return fault_of(errno);
+  }
+  const FileFault fault = ::fsync(fd) == 0 ? FileFault::None : fault_of(errno);
+  ::close(fd);
+  return fault;
+}
+
 FileFault remove_file(const char* path) {
   if (const FileFault fault = planned(FileStep::Remove, path); fault != FileFault::None) {
     return fault;

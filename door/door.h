@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 inline constexpr bool TRUE = true;
 inline constexpr bool FALSE = false;
@@ -207,9 +208,14 @@ std::int64_t from_local(
 // strftime on the local time of calendar_s into out (size bytes); returns the length written.
 std::size_t format_local(char* out, std::size_t size, const char* format, std::int64_t calendar_s);
 
-// Writes a line to the kit's log file (never to the caller's screen). Does nothing when logging is
-// off.
+// Writes a line to the kit's log file (never to the caller's screen), without its control bytes.
+// Does nothing when logging is off.
 void log_line(const char* text);
+
+// Text from outside (a caller's name, a BBS's) as it may be shown to others or written to a text
+// file: without its control bytes (0x00-0x1F, 0x7F), so that it cannot move the cursor, clear or
+// recolour another caller's screen, or break a line; code page 437 letters are kept.
+std::string printable(std::string_view text);
 
 // --- Running a door program. A program hands its whole body to run_session, which is the one place
 // a session ends: od_exit, a lost carrier, the time limit, inactivity and the ending signals each
@@ -313,6 +319,9 @@ class DataFile {
 };
 
 FileFault remove_file(const char* path);  // Missing when there is none
+// Syncs the directory that holds path, so that the files made, renamed or removed in it stay so
+// after a crash; a plan sees it as a Sync step on that directory.
+FileFault sync_directory(const char* path);
 
 }  // namespace door
 

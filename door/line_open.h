@@ -21,6 +21,10 @@ std::unique_ptr<Transport> make_socket_line(int fd, bool has_telnet);          /
 // Synchronet socket door gets an already clean socket).
 bool socket_has_telnet(TelnetMode mode, const std::string& bbs_id);
 
+// Why a local console of that size cannot show the game (fewer than 80 columns or 24 rows), or ""
+// when it can or its size is not known (0).
+std::string local_screen_problem(int columns, int rows);
+
 // Why the drop file's line cannot be used, or "" when it can: a socket handle must be an open
 // socket, a serial handle an open descriptor.
 std::string check_line_handle(ODLine line, int handle);

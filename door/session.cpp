@@ -191,10 +191,7 @@ void Session::check_limits() {
     return;
   }
   const std::int64_t now = now_ms();
-  int minutes = od_control.user_timelimit;
-  if (od_control.od_maxtime > 0 && (minutes <= 0 || od_control.od_maxtime < minutes)) {
-    minutes = od_control.od_maxtime;
-  }
+  const int minutes = allowed_minutes(od_control.user_timelimit, od_control.od_maxtime);
   const std::int64_t left_ms = static_cast<std::int64_t>(minutes) * 60000 - (now - start_ms_);
   if (minutes > 0 && left_ms <= 0) {
     screen_.set_attr(kDefaultAttr);
@@ -437,6 +434,27 @@ bool can_write(const char* path) {
   return path != nullptr && access(path, W_OK) == 0;
 }
 
+int allowed_minutes(int drop_file_minutes, int maximum_door_time) {
+  if (maximum_door_time > 0 && (drop_file_minutes <= 0 || maximum_door_time < drop_file_minutes)) {
+    return maximum_door_time;
+  }
+  return drop_file_minutes;
+}
+
+std::string minutes_allowed_text(int drop_file_minutes, int maximum_door_time) {
+  const int minutes = allowed_minutes(drop_file_minutes, maximum_door_time);
+  if (minutes <= 0) {
+    return "no time limit (the drop file sets none, nor does MaximumDoorTime)";
+  }
+  std::string text = std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") + " allowed";
+  if (minutes != drop_file_minutes) {
+    return text + " (MaximumDoorTime; the drop file " +
+           (drop_file_minutes <= 0 ? std::string("sets no limit)")
+                                   : "gives " + std::to_string(drop_file_minutes) + ")");
+  }
+  return text + " (by the drop file)";
+}
+
 int choose_screen_rows(const Transport& transport) {
   constexpr int kFewestRows = 20;  // fewer cannot show the game's screens: the number is a mistake
   const int told =
@@ -499,7 +517,8 @@ void log_line(const char* text) {
   }
   char stamp[32];
   format_local(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", calendar_now_s());
-  std::fprintf(file, "%s node %d: %s\n", stamp, od_control.od_node, text);
+  // The text may carry a caller's name; a control byte in it would reach whoever reads the log.
+  std::fprintf(file, "%s node %d: %s\n", stamp, od_control.od_node, printable(text).c_str());
   std::fclose(file);
 }
 

@@ -122,6 +122,10 @@ Charset charset_for(ODCharset setting, bool is_local_console, bool is_utf8_conso
 // Whether this process may write to path (a file or a directory); for the sysop's data check, which
 // must not create anything to find out.
 bool can_write(const char* path);
+// Minutes a call may last: the drop file's time (0: no limit), capped by MaximumDoorTime (0: none).
+int allowed_minutes(int drop_file_minutes, int maximum_door_time);
+// The log's account of it: "60 minutes allowed (MaximumDoorTime; the drop file gives 256)".
+std::string minutes_allowed_text(int drop_file_minutes, int maximum_door_time);
 // The caller's screen height: the terminal's own when the line knows it, else the drop file's
 // user_screen_length when it is plausible, else 25.
 int choose_screen_rows(const Transport& transport);

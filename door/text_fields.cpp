@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "door.h"
+
 namespace door {
 namespace {
 
@@ -34,6 +36,18 @@ std::int64_t read_digits(std::string_view text, std::size_t& pos) {
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   if (const auto eof = text.find('\x1a'); eof != std::string_view::npos) {

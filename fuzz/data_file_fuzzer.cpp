@@ -88,6 +88,14 @@ void prepare_other_files() {
   std::filesystem::remove("highscor.dat");
 }
 
+// The crowd's view of the day's races, worked out from the prepared stable as a session does when
+// it opens a race (the first race's field for the daily double, then the race's own), so that the
+// crowd can choose its horses.
+void open_race() {
+  GetDailyDoubleInfo();
+  GetSpectatorPerceptionFactor(SpectatorPerceptionFactor, DayDat.RacesCompleted);
+}
+
 // The program-wide state as a logged-in player on the day's second race has it.
 void reset_state() {
   reset_day_state();
@@ -311,7 +319,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prepare_other_files();
   reset_state();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  h.run([&] { reader.read(input); });
+  h.run([&] {
+    open_race();
+    reader.read(input);
+  });
   // Every wait ends by itself (a timed wait, post time), so a harness failure (a session still
   // waiting, a busy loop) is a fault of the reader.
   if (testing::Test::HasFailure()) {

@@ -24,13 +24,22 @@ if [ "${1:-}" != "build" ]; then
   command -v run-clang-tidy >/dev/null 2>&1 || missing="$missing clang-tidy"
   command -v python3 >/dev/null 2>&1 || missing="$missing python3"
   command -v binkd >/dev/null 2>&1 || missing="$missing binkd"
+  # The guide's Hjson snippets are read by the npm package hjson, as ENiGMA½ reads its menus.
+  command -v hjson >/dev/null 2>&1 || { needs_hjson=yes; command -v npm >/dev/null 2>&1 || missing="$missing npm"; }
 fi
-[ -z "$missing" ] && exit 0
+[ -z "$missing" ] && [ -z "${needs_hjson:-}" ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing:$missing"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || exit 1
+  if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || exit 1
+  fi
+  if [ -n "${needs_hjson:-}" ]; then
+    echo "Installing the npm package hjson"
+    npm install -g --no-audit --no-fund hjson@3.2.2 >/dev/null || exit 1
+  fi
   exit 0
 fi
 echo "Missing build prerequisites. Install them with:"
-echo "  sudo apt-get install$missing"
+[ -n "$missing" ] && echo "  apt-get install$missing"
+[ -n "${needs_hjson:-}" ] && echo "  npm install -g hjson@3.2.2"
 exit 1

@@ -1,8 +1,9 @@
 // make_bulletin: rewrites the high-roller bulletins highscor.asc and highscor.ans from highscor.dat
 // without a caller, for a BBS's timed event or logon script. It runs the game's own bulletin writer
 // in a door session whose line goes nowhere, so the file locking and retries are the game's too.
-// Usage: make_bulletin [data directory]. Exit code 0 when both bulletins were written; 1 without a
-// highscor.dat; otherwise the file-error code of the step that failed.
+// Usage: make_bulletin [data directory]. Exit code 0 when both bulletins were written, and when
+// there is no highscor.dat yet (no one has played: the bulletins are left as they are, which is
+// no fault of a nightly event); otherwise the file-error code of the step that failed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,9 +36,9 @@ int main(int argc, char** argv) {
   std::error_code error;
   if (!std::filesystem::is_regular_file("highscor.dat", error)) {
     std::fprintf(stderr,
-                 "make_bulletin: no highscor.dat here; it is written when a caller first "
-                 "finishes a session.\n");
-    return 1;
+                 "make_bulletin: no highscor.dat here yet, so no one has played; the bulletins "
+                 "are left as they are.\n");
+    return 0;
   }
   od_control.od_force_local = true;
   od_control.od_logfile_disable = true;

@@ -1,6 +1,8 @@
 // The bank: an automated teller that lends within the day's credit line (DayDat.AvailableCredit,
 // $200 on a new day). A loan raises both cash and debt; nothing is repaid here. The amount is read
-// with the clock running, so post time ends a visit; one visit grants at most one loan.
+// with the clock running, so post time ends a visit; one visit grants at most one loan. A loan is
+// one change of the player's files: cash and debt in player.dat, the credit line in the day file
+// and his high-score entry land together or not at all.
 #include "betting/bank.h"
 
 #include <cstdio>
@@ -11,7 +13,8 @@
 #include "screen/clock_input.h"
 #include "screen/race_screen.h"
 #include "store/day.h"
-#include "store/record_files.h"
+#include "store/high_scores.h"
+#include "store/player_journal.h"
 #include "store/state.h"
 
 namespace game {
@@ -40,9 +43,13 @@ void grant_loan(int loan_amount) {
   PDat.CashOnHand += loan_amount;
   PDat.TotalDebt += loan_amount;
   DayDat.AvailableCredit = static_cast<std::uint8_t>(DayDat.AvailableCredit - loan_amount);
-  SavePlayerRecord(&PDat, &record_number);
-  SaveDayDat();
-  UpdateMoneyDisplay();
+  PlayerChange change(record_number);
+  change.save_player(PDat);
+  stage_day(change);
+  change.merge_high_score(high_score_entry(PDat.CashOnHand - PDat.TotalDebt));
+  change.commit("GoToBank");
+  show_money_line();
+  od_kernel();  // the new cash goes to the caller at once, before the approval is drawn
   od_set_attrib(kWindowColour);
   od_set_cursor(12, 18);
   od_printf("Your request for $%d is approved", loan_amount);

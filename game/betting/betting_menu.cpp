@@ -63,12 +63,7 @@ bool one_bet() {
     start_over = DisplayTicket(TicketCorrect);
   }
   if (start_over == 0) {
-    SaveTicket();
-    PDat.CashOnHand -= Ticket.TotalCost;
-    SavePlayerRecord(&PDat, &record_number);
-    UpdateMoneyDisplay();
-    UpdatePlayerBets();
-    SaveDayDat();
+    BuyTicket();
   }
   return true;
 }

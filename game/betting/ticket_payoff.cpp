@@ -5,10 +5,9 @@
 // first (daily doubles in the ticket file itself are never settled there).
 //
 // A session may end anywhere in the payoff and resume it at the next login. So that nothing is paid
-// twice or lost, every settled ticket first writes temp/<record>.pay (the race, the number of
-// positions settled and the cash after them; written to a scratch file and renamed over the old
-// one, so it is always whole) and only then saves the player. A resumed payoff takes its cash from
-// that file, which wins over a player record saved later on the way out, and starts after the last
+// twice or lost, every settled ticket writes temp/<record>.pay (the race, the number of positions
+// settled and the cash after them) and the player's cash in one change of his files, which lands
+// whole or not at all. A resumed payoff takes its cash from that file and starts after the last
 // position it names. The file goes at the next race's set-up.
 #include "betting/ticket_payoff.h"
 
@@ -21,6 +20,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "store/bet_types.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -36,11 +36,15 @@ bool marked(const std::uint8_t* marks, std::int32_t slot) {
   return slot >= 0 && slot < 12 && marks[slot] != 0;
 }
 
+// The positions settled and the cash after them, with the player's record, in one change.
 void save_progress(std::uint32_t settled) {
-  const PayoffProgress progress{
-      DayDat.RacesCompleted, settled,
-      file_from_money(PDat.CashOnHand, MoneyField::Cash, payoff_progress_path().c_str())};
-  store_record_file(payoff_progress_path().c_str(), &progress, sizeof progress, "PayTickets");
+  const std::string path = payoff_progress_path();
+  const PayoffProgress progress{DayDat.RacesCompleted, settled,
+                                file_from_money(PDat.CashOnHand, MoneyField::Cash, path.c_str())};
+  PlayerChange change(record_number);
+  change.replace(path.c_str(), &progress, sizeof progress, "PayTickets");
+  change.save_player(PDat);
+  change.commit("PayTickets");
 }
 
 bool load_progress(PayoffProgress& progress) {
@@ -151,9 +155,7 @@ char TicketPayoff() {
     PDat.CashOnHand = kCashCap;
   }
   if (settling_position >= 0) {
-    // The progress, cash included, is durable before the player record; see the top of the file.
     save_progress(static_cast<std::uint32_t>(settling_position) + 1);
-    SavePlayerRecord(&PDat, &record_number);
   }
 
   int bottom = 22;

@@ -3,6 +3,8 @@
 // in order of purchase; daily doubles go also into temp/<record>.dbl, which outlives the second
 // race's set-up so that they can be settled after that race. Cost and pools come from one
 // enumeration of a ticket's combinations, so the money added to the pools always equals TotalCost.
+// A purchase is one change of the player's files (player_journal.h): the ticket files, the cash in
+// player.dat, the pools in the day file and his high-score entry land together or not at all.
 #include "betting/tickets.h"
 
 #include <cctype>
@@ -14,6 +16,9 @@
 #include "door.h"
 #include "screen/clock_input.h"
 #include "screen/race_screen.h"
+#include "store/day.h"
+#include "store/high_scores.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -327,6 +332,22 @@ int SaveTicket() {
   return 0;
 }
 
+void BuyTicket() {
+  PDat.CashOnHand -= Ticket.TotalCost;
+  UpdatePlayerBets();
+  PlayerChange change(record_number);
+  change.append(TicketPath, &Ticket, sizeof Ticket, "SaveTicket");
+  if (is_two_race_bet(Ticket.Type)) {
+    change.append(daily_double_path().c_str(), &Ticket, sizeof Ticket, "SaveTicket");
+  }
+  change.save_player(PDat);
+  stage_day(change);
+  change.merge_high_score(high_score_entry(PDat.CashOnHand - PDat.TotalDebt));
+  change.commit("BuyTicket");
+  show_money_line();
+  od_kernel();  // the new cash goes to the caller at once, before the next prompt is drawn
+}
+
 char GetTicket(std::uint32_t offset) {
   const int found = read_ticket_record(TicketPath, offset, Ticket);
   if (found < 0) {
@@ -391,12 +412,18 @@ void OutOfMoney() {
 }
 
 void RemoveTicketFile() {
-  remove_data_file(TicketPath);
-  remove_data_file(payoff_progress_path().c_str());
+  PlayerChange change(record_number);
+  RemoveTicketFile(change);
+  change.commit("RemoveTicketFile");
+}
+
+void RemoveTicketFile(PlayerChange& change) {
+  change.remove(TicketPath);
+  change.remove(payoff_progress_path().c_str());
   // The daily doubles of the first race wait for the second; at any other set-up they are either
   // settled already or left from an earlier day.
   if (DayDat.RacesCompleted != kSecondLegRace) {
-    remove_data_file(daily_double_path().c_str());
+    change.remove(daily_double_path().c_str());
   }
 }
 

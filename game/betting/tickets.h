@@ -10,6 +10,8 @@
 
 namespace game {
 
+class PlayerChange;
+
 char CalculateTicketValue();  // sets Ticket.TotalCost; 0 payable, 1 refused
 char DisplayTicket(
     char (*prompt)());    // draws Ticket, runs prompt, removes it; returns prompt's value
@@ -17,6 +19,9 @@ char TicketCorrect();     // 0 = yes, buy; 1 = no or post time
 char ViewTicketPause();   // 1 after a key
 void UpdatePlayerBets();  // adds Ticket to the day's pools
 int SaveTicket();         // appends Ticket to the ticket file; 0
+// Buys the confirmed Ticket: its cost leaves the cash for the pools and the ticket goes on file,
+// with the player's high-score entry, in one change of his files.
+void BuyTicket();
 char GetTicket(std::uint32_t offset);  // 1 with the record in Ticket; 0 when there is none
 // The betting menu's review: each ticket bought for this race, oldest first, a key each; in the
 // day's second race then the daily doubles carried from the first. Says so when there are none.
@@ -25,6 +30,7 @@ void OutOfMoney();  // the no-cash window
 // At a race's set-up: removes the ticket file of the previous race; daily-double tickets bought in
 // the first race survive into the second.
 void RemoveTicketFile();
+void RemoveTicketFile(PlayerChange& change);  // the same, staged in change
 
 // --- Pieces shared by bet entry, the payoff and the tests.
 

@@ -26,6 +26,18 @@ bool accepted(std::uint8_t slot) {
   return r250n(101) < SpectatorPerceptionFactor[slot];
 }
 
+// Horses among the first `horses` that the crowd can back at all: a perception above 0. Every
+// horse of a race set up in a session has 10 or more; a perception never worked out is 0, and a
+// choice among horses none of which can be accepted would draw for ever.
+template <typename Perception>
+int backable(const Perception* perception, std::uint8_t horses) {
+  int count = 0;
+  for (std::uint8_t slot = 0; slot < horses && slot < 12; ++slot) {
+    count += perception[slot] > 0 ? 1 : 0;
+  }
+  return count;
+}
+
 // A second horse for slot1, never slot1 itself, chosen in proportion to perception.
 std::uint8_t second_horse(std::uint8_t slot1) {
   std::uint8_t slot2 = 0;
@@ -71,7 +83,7 @@ void place_crowd_bet(Pool pool, std::uint8_t slot1, std::uint8_t bet) {
   const BetTypeRule& kind = rule_of(pool_rule(pool).single);
   PoolChoice choice{slot1, 0, 0};
   if (kind.horses >= 2 && kind.legs == Legs::FirstAndSecondRace) {
-    if (Race2HorsesThisRace == 0) {
+    if (backable(Race2SpectatorPerceptionFactor, Race2HorsesThisRace) == 0) {
       return;
     }
     choice.second = second_race_horse();
@@ -214,8 +226,10 @@ bool UpdateSpectatorBets(char ShowUpdate) {
 }
 
 void MakeASpectatorBet() {
-  // A damaged day file must not hang the crowd: a trifecta needs three different horses.
-  if (HorsesThisRace < 3 || HorsesThisRace > 12 || DayDat.RacesCompleted > 2) {
+  // A damaged day file must not hang the crowd: a trifecta needs three different horses, each of
+  // which the crowd can back. Nothing is drawn before this, so a sound race draws as it always did.
+  if (HorsesThisRace < 3 || HorsesThisRace > 12 || DayDat.RacesCompleted > 2 ||
+      backable(SpectatorPerceptionFactor, HorsesThisRace) < 3) {
     return;
   }
   std::uint8_t slot = 0;

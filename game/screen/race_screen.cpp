@@ -156,6 +156,11 @@ void UpdateOddsDisplay() {
 }
 
 void UpdateMoneyDisplay() {
+  show_money_line();
+  UpdateHighScores(PDat.CashOnHand - PDat.TotalDebt);
+}
+
+void show_money_line() {
   const double net_worth = PDat.CashOnHand - PDat.TotalDebt;
   char cash[23] = "";
   char debt[23] = "";
@@ -171,7 +176,6 @@ void UpdateMoneyDisplay() {
   od_printf("%-10s", debt);
   od_set_cursor(18, 58);
   od_printf("%-22s", worth);
-  UpdateHighScores(net_worth);
 }
 
 void ChangeClockSpeed(char change) {

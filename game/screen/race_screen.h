@@ -13,6 +13,7 @@ void DisplayPlayMenu();     // draws the race screen and lists the lineup; sets 
 void UpdatePostTime();      // advances the clock by elapsed real seconds times ClockSpeed, shows it
 void UpdateOddsDisplay();   // rewrites the odds column from the win pool
 void UpdateMoneyDisplay();  // rewrites cash, debt and net worth; updates the high scores
+void show_money_line();     // rewrites cash, debt and net worth only (a change recorded the scores)
 void ChangeClockSpeed(char change);  // 1 doubles (up to 64), 0 halves (down to 1)
 // Lists a race's horses (and jockeys when there is room) and loads them into Horse; returns their
 // number.

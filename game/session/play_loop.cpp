@@ -2,7 +2,9 @@
 // that counts down while the player bets, reads the form, borrows or asks for help.
 // DayDat.ToPostTime drives each race: -1 not set up, 240 at set-up, counting down, 0 post time. A
 // race found at 0 on entry (a session that ended at or after post time) goes straight to the race,
-// whose saved state is left untouched here.
+// whose saved state is left untouched here. A race's set-up (the last race's tickets and progress
+// gone, the pools emptied, the clock started) and the save after a race are each one change of the
+// player's files.
 #include "session/play_loop.h"
 #include "screen/race_screen.h"
 
@@ -26,8 +28,9 @@
 #include "screen/help.h"
 #include "session/title_screens.h"
 #include "store/day.h"
+#include "store/day_mend.h"
 #include "store/high_scores.h"
-#include "store/record_files.h"
+#include "store/player_journal.h"
 #include "store/state.h"
 
 namespace game {
@@ -84,9 +87,11 @@ void set_up_race() {
   DayDat.ToPostTime = kPostTimeStart;
   SetHorsesInGate();
   ClearBetMatrix();
-  RemoveTicketFile();
-  clear_race_progress();
-  SaveDayDat();
+  PlayerChange change(record_number);
+  RemoveTicketFile(change);
+  change.remove(day_files_for(DayDatPath).progress.c_str());  // the last race's progress
+  stage_day(change);
+  change.commit("playloop");
 }
 
 void betting_phase() {
@@ -132,8 +137,10 @@ void playloop() {
     if (Quit != 1) {
       run_race_at_post_time(race);
     }
-    SaveDayDat();
-    SavePlayerRecord(&PDat, &record_number);
+    PlayerChange change(record_number);
+    stage_day(change);
+    change.save_player(PDat);
+    change.commit("playloop");
   }
   UpdateHighScores(PDat.CashOnHand - PDat.TotalDebt);
   EndTitleScreen();

@@ -1,8 +1,10 @@
 // The frame of a game session: the start-up sequence, the title screen, the closing screen with the
 // net worth and the high-roller bulletin, and the session-end hook that saves the day and the
-// player on every way out. The hook saves only what start-up has established: no player record
-// before the login found one, no day file before the day state was loaded or drawn. Both screens
-// carry the sysop's home-page line (door.cfg's HomePage), or one naming the door and its version.
+// player on every way out, both in one change. The hook saves only what start-up has established:
+// no player record until the login's checks are on the disk (before that the record in memory may
+// be unread or hold a week's reset not yet saved), no day file before the day state was loaded or
+// drawn, and nothing while a change is being committed. Both screens carry the sysop's home-page
+// line (door.cfg's HomePage), or one naming the door and its version.
 #include "session/title_screens.h"
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "store/day.h"
 #include "store/high_scores.h"
 #include "store/player_file.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/state.h"
 #include "trott_version.h"
@@ -33,6 +36,18 @@ void print_centred(int row, const char* text) {
   od_set_cursor(row, 40 - static_cast<int>(std::strlen(text)) / 2);
   od_printf("%s", text);
 }
+
+// True from the start of the login until its week and day checks are committed.
+bool is_logging_in = false;
+
+// Marks the login for as long as it lives, also when the session ends inside it.
+class LoggingIn {
+ public:
+  LoggingIn() { is_logging_in = true; }
+  ~LoggingIn() { is_logging_in = false; }
+  LoggingIn(const LoggingIn&) = delete;
+  LoggingIn& operator=(const LoggingIn&) = delete;
+};
 
 std::string home_page_line() {
   if (od_control.od_home_page[0] != 0) {
@@ -53,16 +68,20 @@ int initialize() {
   od_control.od_menu_highlight_col = 0x30;
   od_control.od_menu_highkey_col = 0x39;
   TitleScreen();
-  ProcessPlayerDat();
-  check_week_and_day();
+  {
+    const LoggingIn logging_in;
+    ProcessPlayerDat();
+    check_week_and_day();
+  }
   return 0;
 }
 
 void check_week_and_day() {
-  if (NewWeekTest()) {
+  PlayerChange change(record_number);
+  if (NewWeekTest(change)) {
     Help("NEW WEEK", FALSE, 10, 11, 70, 16);
   }
-  NewDayTest();
+  NewDayTest(change);
 }
 
 void TitleScreen() {
@@ -86,12 +105,14 @@ void TitleScreen() {
 }
 
 void FinalFunction() {
+  PlayerChange change(record_number);
   if (day_is_established()) {
-    SaveDayDat();
+    stage_day(change);
   }
-  if (record_number >= 1) {
-    SavePlayerRecord(&PDat, &record_number);
+  if (record_number >= 1 && !is_logging_in) {
+    change.save_player(PDat);
   }
+  change.commit("FinalFunction");  // does nothing inside another commit
   od_clr_scr();
 }
 

@@ -19,6 +19,7 @@
 #include "store/card_draw.h"
 #include "store/day_mend.h"
 #include "store/file_checks.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/state.h"
 
@@ -29,15 +30,6 @@ namespace {
 constexpr int kMostHorsesDrawn = 65535;  // the draw takes a 16-bit count
 
 bool day_established = false;
-
-std::int64_t start_of_local_day(std::int64_t calendar_s, int days_back) {
-  door::LocalTime local = door::to_local(calendar_s);
-  local.day -= days_back;
-  local.hour = 0;
-  local.minute = 0;
-  local.second = 0;
-  return door::from_local(local);
-}
 
 // Builds <dir>/temp/<record_number><suffix>; falls back to the path relative to the current
 // directory when the whole path would not fit in the 80-byte field.
@@ -60,11 +52,29 @@ void refuse_too_few_horses() {
   od_exit(1, FALSE);
 }
 
-}  // namespace
-
-std::int64_t week_start_s(std::int64_t calendar_s) {
-  return start_of_local_day(calendar_s, door::to_local(calendar_s).weekday);
+// The weekly reset of the bankroll in PDat; true when a new week has begun.
+bool reset_for_new_week() {
+  const bool new_week =
+      calendar_from_file(PDat.LastTimePlayed) < week_start_s(door::calendar_now_s());
+  if (new_week) {
+    league::record_week_end(PDat.Name, PDat.CashOnHand - PDat.TotalDebt,
+                            calendar_from_file(PDat.LastTimePlayed), door::calendar_now_s());
+    PDat.CashOnHand = 1000.00;
+    PDat.TotalDebt = 0;
+  }
+  return new_week;
 }
+
+// A new day in DayDat: counters reset, a new card drawn.
+void draw_new_day() {
+  DayDat.RacesCompleted = 0;
+  DayDat.AvailableCredit = 200;
+  DayDat.ToPostTime = -1;
+  GetTodaysLineup();
+  day_established = true;
+}
+
+}  // namespace
 
 bool day_is_established() {
   return day_established;
@@ -77,39 +87,46 @@ void reset_day_state() {
 }
 
 bool NewWeekTest() {
-  const bool new_week =
-      calendar_from_file(PDat.LastTimePlayed) < week_start_s(door::calendar_now_s());
-  if (new_week) {
-    league::record_week_end(PDat.Name, PDat.CashOnHand - PDat.TotalDebt,
-                            calendar_from_file(PDat.LastTimePlayed), door::calendar_now_s());
-    PDat.CashOnHand = 1000.00;
-    PDat.TotalDebt = 0;
-  }
+  const bool new_week = reset_for_new_week();
   SavePlayerRecord(&PDat, &record_number);
   return new_week;
 }
 
+bool NewWeekTest(PlayerChange& change) {
+  const bool new_week = reset_for_new_week();
+  change.save_player(PDat);
+  return new_week;
+}
+
 void NewDayTest() {
+  PlayerChange change(record_number);
+  NewDayTest(change);
+}
+
+void NewDayTest(PlayerChange& change) {
   set_day_path(DayDatPath, ".dat");
   set_day_path(TicketPath, ".bet");
   const std::int64_t now_s = door::calendar_now_s();
   if (calendar_from_file(PDat.LastTimePlayed) < start_of_local_day(now_s, 0)) {
-    CreateDayData();
+    CreateDayData(change);
   }
   PDat.LastTimePlayed = file_from_calendar(now_s);
-  SavePlayerRecord(&PDat, &record_number);
+  change.save_player(PDat);
+  // The week's new bankroll, the new card and the login's stamp land together or not at all.
+  change.commit("NewDayTest");
   if (LoadDayDat() == 1) {
     CreateDayData();
   }
 }
 
 void CreateDayData() {
-  DayDat.RacesCompleted = 0;
-  DayDat.AvailableCredit = 200;
-  DayDat.ToPostTime = -1;
-  GetTodaysLineup();
-  day_established = true;
+  draw_new_day();
   SaveDayDat();
+}
+
+void CreateDayData(PlayerChange& change) {
+  draw_new_day();
+  stage_day(change);
 }
 
 void GetTodaysLineup() {
@@ -156,6 +173,10 @@ std::uint8_t GetTrackCondition(std::int8_t PreviousCondition) {
 int SaveDayDat() {
   save_day_file(DayDatPath, DayDat);
   return 0;
+}
+
+void stage_day(PlayerChange& change) {
+  change.replace(DayDatPath, &DayDat, sizeof DayDat, "SaveDayDat");
 }
 
 int LoadDayDat() {

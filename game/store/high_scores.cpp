@@ -3,7 +3,7 @@
 // read-modify-write, and the new list replaces the old one whole, so no other node's update is lost
 // and a killed process leaves the old or the new list. The bulletins highscor.asc and highscor.ans
 // are written from the list with DOS line ends (every "\n" of their formats becomes CR LF), each
-// replaced whole.
+// replaced whole, and the names in them without their control bytes.
 #include "store/high_scores.h"
 
 #include <cctype>
@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
+#include "common/calendar.h"
 #include "common/file_money.h"
 #include "common/file_time.h"
 #include "common/money_text.h"
 #include "door.h"
-#include "store/day.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -114,21 +114,25 @@ void put_rule(std::string& out, char c) {
 }
 
 void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hscore& record) {
+  // A name is the caller's own text: any control byte in it would clear or recolour the screen of
+  // whoever reads the bulletin.
+  const std::string shown = door::printable(record.Name);
+  const char* name = shown.c_str();
   char money[32] = "";
   ascMoney(money, record.NetWorth, 22, 0);
   char date[32] = "";
   door::format_local(date, sizeof date, "%d-%b-%y", calendar_from_file(record.LastTimePlayed));
   if (i == 0) {
     put(plain, "The Highest Roller of them All:\n\r");
-    put(plain, "%s on %s with %s\n\r\n\r", record.Name, date, money);
+    put(plain, "%s on %s with %s\n\r\n\r", name, date, money);
     put(ansi, "\x1b[0;36mThe Highest Roller of them All:\n\r");
-    put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", record.Name, date, money);
+    put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", name, date, money);
   } else if (i == 1) {
     if (record.Name[0] != '\0') {
       put(plain, "Last Week's High Roller:\n\r");
-      put(plain, "%s on %s with %s\n\r\n\r", record.Name, date, money);
+      put(plain, "%s on %s with %s\n\r\n\r", name, date, money);
       put(ansi, "\x1b[0;36mLast Week's High Roller:\n\r");
-      put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", record.Name, date, money);
+      put(ansi, "\x1b[1;37m%s on %s with \x1b[32m%s\n\r\n\r", name, date, money);
     }
     put(plain, "     %-34s%13s%23s\n\r", "Name", "Last Played", "Net Worth");
     put(plain, " ");
@@ -140,8 +144,8 @@ void add_bulletin_lines(std::string& plain, std::string& ansi, int i, const hsco
     put_rule(ansi, static_cast<char>(196));
     put(ansi, "\n\r");
   } else {
-    put(plain, "     %-34s%12s%24s\n\r", record.Name, date, money);
-    put(ansi, "     \x1b[1;33m%-34s\x1b[0;36m%12s\x1b[0;32m%24s\n\r", record.Name, date, money);
+    put(plain, "     %-34s%12s%24s\n\r", name, date, money);
+    put(ansi, "     \x1b[1;33m%-34s\x1b[0;36m%12s\x1b[0;32m%24s\n\r", name, date, money);
   }
 }
 
@@ -165,16 +169,24 @@ void build_bulletins(const hscore* list, int n, std::string& plain, std::string&
 
 }  // namespace
 
-void UpdateHighScores(double net_worth) {
+hscore high_score_entry(double net_worth) {
   hscore entry{};
   std::memcpy(entry.Name, PDat.Name, strnlen(PDat.Name, sizeof entry.Name - 1));
   entry.LastTimePlayed = file_from_calendar(door::calendar_now_s());
   // Checked before it is merged: the list is ordered by comparing net worths.
   entry.NetWorth = file_from_money(net_worth, MoneyField::NetWorth, "highscor.dat");
+  return entry;
+}
+
+void merge_high_score(const hscore& entry) {
   // An existing list that cannot be held (another node kept it past the wait) is left alone:
   // writing a new list would lose it. This update is skipped; the next one records the net worth
   // again.
   update_high_score_file([&entry](hscore* list, int n) { return merge_entry(list, n, entry); });
+}
+
+void UpdateHighScores(double net_worth) {
+  merge_high_score(high_score_entry(net_worth));
 }
 
 void GenerateHighScoreText() {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "door.h"
+#include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/state.h"
 
@@ -23,7 +24,9 @@ int ProcessPlayerDat() {
   long_ago.day = 1;
   newcomer.LastTimePlayed = file_from_calendar(door::from_local(long_ago));
   bool found = false;
+  recover_player_journal(kSeveralPlayers);  // a change of several players first: it may move him
   record_number = find_or_add_player(newcomer, &found);
+  recover_player_journal(record_number);  // his record and files whole before they are read
   if (found) {
     LoadPlayerRecord(&PDat, &record_number);
   } else {

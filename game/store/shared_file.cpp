@@ -32,8 +32,9 @@ constexpr int kRetrySleepMs = 5;
 constexpr char kScratchSuffix[] = ".tmp";  // beside a file being replaced
 
 struct OpenMode {
-  char direction = 0;   // 'r', 'w' or 'a'
-  bool update = false;  // '+': read and write
+  char direction = 0;    // 'r', 'w' or 'a'
+  bool update = false;   // '+': read and write
+  bool creates = false;  // 'r' that creates a missing file
 };
 
 bool parse_mode(const char* mode, OpenMode* out) {
@@ -56,7 +57,8 @@ DataFile open_unlocked(const char* name, const OpenMode& mode, FileFault* fault)
   const FileAccess access = mode.update
                                 ? FileAccess::ReadWrite
                                 : (mode.direction == 'r' ? FileAccess::Read : FileAccess::Write);
-  const FileCreate create = mode.direction == 'r' ? FileCreate::Never : FileCreate::IfMissing;
+  const FileCreate create =
+      mode.direction == 'r' && !mode.creates ? FileCreate::Never : FileCreate::IfMissing;
   return DataFile::open(name, access, create, fault);
 }
 
@@ -107,6 +109,14 @@ std::string stream_mode(const OpenMode& mode) {
 HeldFile::HeldFile() = default;
 
 HeldFile HeldFile::open(const char* path, const char* mode) {
+  return open_as(path, mode, false);
+}
+
+HeldFile HeldFile::open_to_update(const char* path) {
+  return open_as(path, "rb+", true);
+}
+
+HeldFile HeldFile::open_as(const char* path, const char* mode, bool creates) {
   const std::int64_t start_s = door::calendar_now_s();
   OpenMode parsed;
   HeldFile held;
@@ -114,6 +124,7 @@ HeldFile HeldFile::open(const char* path, const char* mode) {
     held.fault_ = FileFault::Other;
     return held;
   }
+  parsed.creates = creates;
   // The door is serviced once before the attempt rather than after it: servicing may end the
   // session (a lost carrier), and the session-end saves must not find this file already held by us.
   od_kernel();

@@ -34,6 +34,9 @@ class HeldFile {
   // missing file for "r", another holder past 20 seconds, or any other failure. "w" empties the
   // file only once the lock is held, through the held descriptor.
   static HeldFile open(const char* path, const char* mode);
+  // Opens path for reading and writing at any offset as "rb+" does, but creates it empty when it
+  // is missing; never empties it.
+  static HeldFile open_to_update(const char* path);
   // Creates path for reading and writing only if it does not exist yet; holds nothing when it
   // exists (another node made it first) or cannot be created.
   static HeldFile create_new(const char* path);
@@ -95,6 +98,7 @@ class HeldFile {
   std::FILE* release();  // hands the file and its lock over as a stream; the caller closes it
 
  private:
+  static HeldFile open_as(const char* path, const char* mode, bool creates);
   bool fail(door::FileFault fault);  // notes fault and returns false
   bool load_size();
   bool restore(long offset, const std::string& previous, long old_size);

@@ -1,8 +1,8 @@
 // The catalogue's replay test and its recorder. Without arguments (or with GoogleTest's own) every
-// scenario is replayed from the recorded starter files and compared byte for byte with what was
-// recorded: the exit code, the wire and every file after each session. On a difference the
-// message names the scenario, the session, the file and the first differing byte, with a short
-// printable excerpt of the wire around it.
+// scenario is replayed from the recorded stable and the shipped help file and compared byte for
+// byte with what was recorded: the exit code, the wire and every file after each session. On a
+// difference the message names the scenario, the session, the file and the first differing byte,
+// with a short printable excerpt of the wire around it.
 //
 //   catalogue_test --record DIR   rebuilds the starter files and records every scenario into DIR
 //   catalogue_test --show NAME    runs one scenario and prints the screen before each step
@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "catalogue/catalogue.h"
 
@@ -143,6 +145,41 @@ std::vector<std::string> recorded_exit_codes(const fs::path& scenario_dir) {
   return codes;
 }
 
+// The starter the replay begins from: the recorded stable with the help file that ships in data/,
+// so that a change to the shipped help text fails the replay until the catalogue is recorded again.
+class ReplayStarter {
+ public:
+  ReplayStarter() {
+    std::string pattern = (fs::temp_directory_path() / "trott-catalogue-starter-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary directory");
+    }
+    dir_ = pattern;
+    for (const auto& entry : fs::directory_iterator(fs::path(TROTT_CATALOGUE_DIR) / kStarter)) {
+      fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+    fs::copy_file(fs::path(TROTT_DATA_DIR) / "online.hlp", dir_ / "online.hlp",
+                  fs::copy_options::overwrite_existing);
+  }
+  ~ReplayStarter() {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  ReplayStarter(const ReplayStarter&) = delete;
+  ReplayStarter& operator=(const ReplayStarter&) = delete;
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+TEST(CatalogueStarter, HoldsTheShippedHelpFile) {
+  EXPECT_EQ(catalogue::read_file(fs::path(TROTT_CATALOGUE_DIR) / kStarter / "online.hlp"),
+            catalogue::read_file(fs::path(TROTT_DATA_DIR) / "online.hlp"))
+      << "data/online.hlp is not the help file the catalogue was recorded with: if the change is "
+         "meant, record the catalogue again (make catalogue) in a commit of its own";
+}
+
 class Catalogue : public testing::TestWithParam<catalogue::Scenario> {};
 
 TEST_P(Catalogue, ReplayMatchesTheRecording) {
@@ -153,7 +190,8 @@ TEST_P(Catalogue, ReplayMatchesTheRecording) {
   const std::vector<std::string> codes = recorded_exit_codes(scenario_dir);
   ASSERT_EQ(codes.size(), scenario.sessions.size())
       << scenario.name << ": the recording has another number of sessions";
-  const auto results = catalogue::run_scenario(scenario, root / kStarter);
+  const ReplayStarter starter;
+  const auto results = catalogue::run_scenario(scenario, starter.dir());
   for (std::size_t k = 0; k < results.size(); ++k) {
     const std::string where = "scenario " + scenario.name + ", session " + session_dir(k);
     compare_session(where, scenario_dir / session_dir(k), results[k], codes[k]);

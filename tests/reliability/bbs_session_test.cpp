@@ -167,7 +167,9 @@ TEST_F(Reliability, DroppedLineWhileBettingEndsWithinASecondAndResumes) {
 // The sysop's tool writes the same bulletins as the end of a session, from highscor.dat alone.
 TEST_F(Reliability, BulletinToolRewritesTheBulletins) {
   const std::string tool = std::string(TROTT_MAKE_BULLETIN) + " " + dir_.string() + " 2>/dev/null";
-  EXPECT_EQ(WEXITSTATUS(std::system(tool.c_str())), 1);  // no highscor.dat yet
+  // No highscor.dat yet: no one has played, which a nightly event must not report as a failure.
+  EXPECT_EQ(WEXITSTATUS(std::system(tool.c_str())), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "highscor.asc"));
   {
     BbsCaller caller(dir_, "Hilda High", LineKind::Stdio, 1);
     ASSERT_TRUE(caller.play_and_quit()) << caller.screen_text();

@@ -1,5 +1,6 @@
-// Set-up shared by the betting tests: tickets built field by field, and player 1 with a day of
-// three races open for betting, its files under temp/ of the current (harness) directory.
+// Set-up shared by the betting tests: tickets built field by field, one race's results, and player
+// 1 with a day of three races open for betting, its files under temp/ of the current (harness)
+// directory.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,25 @@ inline Bet ticket(std::uint8_t type, std::uint32_t base, std::uint8_t first,
     bet.ThirdHorse[t] = 1;
   }
   return bet;
+}
+
+// Horse 3 won, horse 5 second, horse 1 third; horse 7 won the day's first race.
+inline BetPayoffs results() {
+  BetPayoffs p{};
+  p.First = 2;
+  p.Second = 4;
+  p.Third = 0;
+  p.First_Win = 16.60f;
+  p.First_Place = 7.20f;
+  p.First_Show = 4.40f;
+  p.Second_Place = 5.00f;
+  p.Second_Show = 3.80f;
+  p.Third_Show = 2.60f;
+  p.Quinella = 31.40f;
+  p.Exacta = 58.00f;
+  p.Trifecta = 412.80f;
+  p.DailyDouble = 97.20f;
+  return p;
 }
 
 // Every dollar in the day's seven pools.

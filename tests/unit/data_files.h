@@ -1,6 +1,6 @@
-// Helpers of the data-file tests: whole files as bytes or as records, a plan of faults for the file
-// calls, a save killed at a moment the test does not choose, and a second process that holds a file
-// as another node would.
+// Helpers of the data-file tests: whole files as bytes or as records, a save killed at a moment the
+// test does not choose, and a second process that holds a file as another node would (the plan of
+// faults for the file calls and the kill points are in support/file_faults.h).
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "door.h"
+#include "support/file_faults.h"
 
 namespace test {
 
@@ -64,26 +65,6 @@ std::vector<Record> read_records(const char* name) {
   return records;
 }
 
-// A plan for the door's file calls, installed for as long as it lives: before each step, rule says
-// which fault the step meets (door::FileFault::None lets it run).
-class FaultPlan : public door::FileFaults {
- public:
-  using Rule = std::function<door::FileFault(door::FileStep step, const std::string& path)>;
-  explicit FaultPlan(Rule rule) : rule_(std::move(rule)) { door::set_file_faults(this); }
-  ~FaultPlan() override { door::set_file_faults(nullptr); }
-  FaultPlan(const FaultPlan&) = delete;
-  FaultPlan& operator=(const FaultPlan&) = delete;
-  door::FileFault before(door::FileStep step, const char* path) override {
-    ++steps_;
-    return rule_(step, path);
-  }
-  long steps() const { return steps_; }  // steps seen so far
-
- private:
-  Rule rule_;
-  long steps_ = 0;
-};
-
 // Forks a child that calls save(0), save(1), ... for ever, and kills it with SIGKILL once it has
 // finished save(after): the kill lands somewhere inside a later save.
 inline void kill_while_saving(int after, const std::function<void(int)>& save) {
@@ -106,28 +87,6 @@ inline void kill_while_saving(int after, const std::function<void(int)>& save) {
   waitpid(child, nullptr, 0);
   close(progress[0]);
   close(progress[1]);
-}
-
-// Runs op in a child process that is killed with SIGKILL just before its k-th call to the file
-// system (counted from 1). False when op finished before it made that many calls.
-inline bool killed_at_step(long k, const std::function<void()>& op) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = fork();
-  if (child == 0) {
-    long calls = 0;
-    FaultPlan plan([k, &calls](door::FileStep, const std::string&) {
-      if (++calls == k) {
-        kill(getpid(), SIGKILL);
-      }
-      return door::FileFault::None;
-    });
-    op();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // What the holder process does once it holds the file and the waiter has started opening it.

@@ -1,6 +1,7 @@
-// tt_dos setup: the four files of a door directory from the shared files, named as they are
-// written, install-xtrn.ini pointed at the installed programs, and a refusal that changes nothing
-// when any of the files is already there.
+// tt_dos setup: the files of a door directory from the shared files, with its empty bulletins and
+// log rules, named as they are written; install-xtrn.ini pointed at the installed programs; the
+// hint that runs the door as the BBS user; and a refusal that changes nothing when any file is
+// there.
 #include "door_setup.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,27 @@ TEST(DoorSetup, MakesTheDirectoryAndNamesEachFile) {
   std::string out, err;
   ASSERT_EQ(setup(dirs, door, &out, &err), 0) << err;
   EXPECT_EQ(err, "");
-  for (const char* name : {"door.cfg", "online.hlp", "install-xtrn.ini", "horse.dat"}) {
+  for (const char* name : {"door.cfg", "online.hlp", "install-xtrn.ini", "horse.dat",
+                           "highscor.asc", "highscor.ans", "trottarine.logrotate"}) {
     EXPECT_NE(out.find("Wrote " + (door / name).string() + "\n"), std::string::npos) << out;
   }
+  // The bulletins are there, empty, for a BBS that shows them at logon before anyone has played.
+  EXPECT_EQ(read_text(door / "highscor.asc"), "");
+  EXPECT_EQ(read_text(door / "highscor.ans"), "");
+  // The log rules name this directory's log, as its door.cfg names it.
+  EXPECT_NE(read_text(door / "trottarine.logrotate").find((door / "trott.log").string() + " {\n"),
+            std::string::npos);
+  // The hint runs the door as the BBS user, by the path this setup was run from.
+  EXPECT_NE(out.find("cd " + door.string() +
+                     " && runuser -u <bbs user> -- /opt/trott/bin/tt_dos "
+                     "local"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("chown -R <bbs user>: " + door.string()), std::string::npos) << out;
+  EXPECT_NE(out.find("cp " + (door / "trottarine.logrotate").string() +
+                     " /etc/logrotate.d/trottarine-trott"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(read_text(door / "door.cfg"), read_text(dirs.shared() / "door.cfg"));
   EXPECT_EQ(read_text(door / "online.hlp"), read_text(dirs.shared() / "online.hlp"));
   EXPECT_EQ(read_text(door / "install-xtrn.ini"),
@@ -98,7 +117,8 @@ TEST(DoorSetup, MakesTheDirectoryAndNamesEachFile) {
 
 // Any one of the four files already there: setup names it, exits 1 and writes nothing at all.
 TEST(DoorSetup, RefusesWithoutChangingAnything) {
-  for (const char* present : {"door.cfg", "online.hlp", "install-xtrn.ini", "horse.dat"}) {
+  for (const char* present : {"door.cfg", "online.hlp", "install-xtrn.ini", "horse.dat",
+                              "highscor.ans", "trottarine.logrotate"}) {
     SetupDirs dirs;
     const fs::path door = dirs.root() / "door";
     fs::create_directories(door);

@@ -22,24 +22,7 @@ using namespace game;
 
 namespace {
 
-// Horse 3 won, horse 5 second, horse 1 third; horse 7 won the day's first race.
-BetPayoffs results() {
-  BetPayoffs p{};
-  p.First = 2;
-  p.Second = 4;
-  p.Third = 0;
-  p.First_Win = 16.60f;
-  p.First_Place = 7.20f;
-  p.First_Show = 4.40f;
-  p.Second_Place = 5.00f;
-  p.Second_Show = 3.80f;
-  p.Third_Show = 2.60f;
-  p.Quinella = 31.40f;
-  p.Exacta = 58.00f;
-  p.Trifecta = 412.80f;
-  p.DailyDouble = 97.20f;
-  return p;
-}
+using betting::results;
 constexpr std::int32_t kDailyDoubleRace1 = 6;
 
 using betting::ticket;

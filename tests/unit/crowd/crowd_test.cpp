@@ -189,3 +189,39 @@ TEST(Crowd, DailyDoubleLooksAtTheSecondRacesHorses) {
   }
   EXPECT_EQ(Race2SpectatorPerceptionFactor[7], 0) << "no eighth horse";
 }
+
+// A race whose horses the crowd cannot back at all (perceptions never worked out, as a harness that
+// skips the race's opening leaves them) gets no crowd bets, and the choice of horse does not draw
+// for ever; with two horses it could back, it cannot make a trifecta and bets nothing either. A
+// daily double needs one second-race horse it can back.
+TEST(Crowd, HorsesItCannotBackGetNoBetsAndNothingSpins) {
+  struct Case {
+    const char* name;
+    int backable;  // of the 8 horses, the first ones have a perception of 50, the rest 0
+    int race2_backable;
+    bool bets;
+  };
+  const Case cases[] = {
+      {"none", 0, 8, false},
+      {"two", 2, 8, false},
+      {"three", 3, 8, true},
+      {"no second-race horse", 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_betting(0, 8);
+    std::memset(SpectatorPerceptionFactor, 0, sizeof SpectatorPerceptionFactor);
+    std::memset(SpectatorPerceptionFactor, 50, static_cast<std::size_t>(c.backable));
+    std::memset(Race2SpectatorPerceptionFactor, 0, sizeof Race2SpectatorPerceptionFactor);
+    std::memset(Race2SpectatorPerceptionFactor, 50, static_cast<std::size_t>(c.race2_backable));
+    r250_init(9);
+    for (int k = 0; k < 500; ++k) {
+      MakeASpectatorBet();
+    }
+    EXPECT_EQ(total_pools() > 0, c.bets);
+    EXPECT_EQ(DayDat.TotalBets_DailyDouble > 0, c.race2_backable > 0 && c.bets);
+    for (int slot = c.backable; slot < 8; ++slot) {
+      EXPECT_EQ(DayDat.Win[slot], 0u) << "a horse it cannot back";
+    }
+  }
+}

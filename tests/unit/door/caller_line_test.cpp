@@ -284,3 +284,25 @@ TEST_F(CallerLineStart, NoCallersName) {
 }
 
 }  // namespace
+
+// A local console smaller than the game's 80x24 gets one line instead of a wrapped, scrolled
+// screen; a size the terminal will not tell is no reason to refuse.
+TEST(CallerLine, SmallLocalConsoleIsRefusedWithOneLine) {
+  struct Case {
+    int columns;
+    int rows;
+    bool is_refused;
+  };
+  const Case cases[] = {{80, 24, false}, {132, 50, false}, {0, 0, false},
+                        {79, 24, true},  {80, 23, true},   {40, 12, true}};
+  for (const Case& c : cases) {
+    const std::string problem = door::local_screen_problem(c.columns, c.rows);
+    EXPECT_EQ(!problem.empty(), c.is_refused) << c.columns << "x" << c.rows;
+    if (c.is_refused) {
+      EXPECT_EQ(problem.find('\n'), std::string::npos);
+      EXPECT_NE(problem.find(std::to_string(c.columns) + "x" + std::to_string(c.rows)),
+                std::string::npos);
+      EXPECT_NE(problem.find("80x24"), std::string::npos);
+    }
+  }
+}

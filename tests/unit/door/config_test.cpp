@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -302,14 +303,26 @@ TEST_F(ConfigFile, LoadAppliesTheNamedOrDefaultFile) {
   od_control = ODControl{};
 }
 
-TEST_F(ConfigFile, NamedFileMissingEndsWithExitCodeZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A named file that cannot be read is named, with why, on the output given and in the log; the
+// program still ends with code 0.
+TEST_F(ConfigFile, NamedFileMissingIsNamedAndLoggedWithExitCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child logs into this test's directory
   EXPECT_EXIT(
       {
+        od_control = ODControl{};
         od_control.od_config_filename = "/no/such/dir/missing.cfg";
         door::load_config_file(stderr);
       },
-      ::testing::ExitedWithCode(0), "^tt_dos: Unable to access configuration file\\.\n$");
+      ::testing::ExitedWithCode(0),
+      "^tt_dos: Unable to access configuration file /no/such/dir/missing\\.cfg \\(No such file "
+      "or directory\\)\\.\n$");
+  std::ostringstream logged_text;
+  logged_text << std::ifstream("door.log").rdbuf();
+  const std::string logged = logged_text.str();
+  EXPECT_NE(logged.find("Unable to access configuration file /no/such/dir/missing.cfg"),
+            std::string::npos)
+      << logged;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
 }
 
 }  // namespace
@@ -334,4 +347,53 @@ TEST(Config, PlayerNameAndHomePage) {
                std::string(78, 'h').c_str());
   EXPECT_STREQ(applied("HomePage a\tb\x1b[2Jc\x7f").od_home_page, "a b [2Jc ");
   EXPECT_STREQ(applied("HomePage").od_home_page, "");
+}
+
+// What a sysop's check says of each value the reader cannot take as written: the line, the keyword
+// and what the door does instead. Values the reader takes as they are give nothing.
+TEST(Config, ProblemsNameTheLineAndWhatTheDoorDoesInstead) {
+  struct Case {
+    const char* line;
+    const char* says;  // "" for a value read as written
+  };
+  const Case cases[] = {
+      {"InactivityTimeout abc", "is not a number: the door reads 0, which keeps its default"},
+      {"InactivityTimeout -5", "is read as 5"},
+      {"InactivityTimeout 300", ""},
+      {"Node 70000", "is above 65535: the line is passed over"},
+      {"MaximumDoorTime sixty", "sets no limit of its own"},
+      {"Charset EBCDIC", "is not CP437, UTF8 or Auto"},
+      {"Charset utf-8", ""},
+      {"PlayerName Nickname", "is not RealName or Alias"},
+      {"PlayerName alias", ""},
+      {"Telnet On", "the door reads it as No"},
+      {"Telnet yes", ""},
+      {"LocalMode No", "takes no value: \"No\" is ignored and the line switches the setting on"},
+      {"DisableLogging", ""},
+      {"CustomFileLine Nickname", "is not a line type"},
+      {"ChatUserColour bright purple on blue", "not a colour (purple)"},
+      {"ChatUserColour bright white on blue", ""},
+      {"MondayPagingHours 9:00 25:00", "is not a start and an end time"},
+      {"MondayPagingHours nine to five", "has no times: the door reads 0:00 to 0:00"},
+      {"MondayPagingHours 9:00 17:30", ""},
+      {"SysopName A name much longer than thirty-nine characters here", "keeps the first 39"},
+      {"LogFileName", "has no value"},
+      {"PortAddress xyz", "is not a hex number"},
+      {"Unknown 3", ""},  // unknown keywords are reported on their own
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("; comment\r\n") + c.line + "   ; why\r\n";
+    const std::vector<door::ConfigProblem> problems = door::config_problems(text);
+    if (*c.says == '\0') {
+      EXPECT_TRUE(problems.empty()) << c.line << ": " << problems.front().what;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.line;
+    EXPECT_EQ(problems[0].line, 2) << c.line;
+    EXPECT_EQ(problems[0].keyword, std::string(c.line).substr(0, std::string(c.line).find(' ')));
+    EXPECT_NE(problems[0].what.find(c.says), std::string::npos)
+        << c.line << ": " << problems[0].what;
+  }
+  const std::string long_line = "HomePage " + std::string(300, 'x');
+  EXPECT_EQ(door::config_problems(long_line).size(), 2u) << "too long for a line and for the field";
 }

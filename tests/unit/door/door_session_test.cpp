@@ -221,6 +221,22 @@ TEST(Door, FloodIsDroppedAndLoggedOncePerSession) {
   EXPECT_EQ(floods, 1);
 }
 
+// A caller's name in a log line (the session's opening and end) loses its control bytes: the log is
+// read on the sysop's terminal, where an escape or a form feed would act.
+TEST(Door, LogLinesCarryNoControlBytes) {
+  test::Harness h;
+  od_control.od_logfile_disable = false;
+  std::snprintf(od_control.od_logfile_name, sizeof od_control.od_logfile_name, "%s",
+                (h.dir() / "door.log").c_str());
+  door::log_line("Session ends for Bad\x1b[2J\x0cName\x07\x7f, errorlevel 0 (normal)");
+  std::ifstream log(h.dir() / "door.log");
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find(": Session ends for Bad[2JName, errorlevel 0 (normal)"), std::string::npos)
+      << line;
+  EXPECT_EQ(door::printable("J\x81rgen \x1b[0m"), "J\x81rgen [0m") << "CP437 letters are kept";
+}
+
 TEST(Door, ClearKeybufferDropsWhatWasTypedAhead) {
   test::Harness h;
   h.type("abc");

@@ -6,6 +6,7 @@
 #include "door.h"
 #include "dropfile.h"
 #include "play_day_fixture.h"
+#include "session.h"
 #include "session/play_loop.h"
 #include "session/title_screens.h"
 #include "store/day.h"
@@ -209,3 +210,25 @@ TEST(TimeLimit, WarningComesBackAfterAClearScreen) {
 }
 
 }  // namespace
+
+// The log says the minutes the session will really allow, and where they come from: ENiGMA½'s
+// DOOR.SYS says 256 for every caller, so MaximumDoorTime is what ends such a call.
+TEST(TimeLimit, LogSaysTheMinutesReallyAllowed) {
+  struct Allowed {
+    int drop_file;
+    int maximum_door_time;
+    int minutes;
+    const char* text;
+  };
+  const Allowed cases[] = {
+      {256, 60, 60, "60 minutes allowed (MaximumDoorTime; the drop file gives 256)"},
+      {45, 60, 45, "45 minutes allowed (by the drop file)"},
+      {0, 30, 30, "30 minutes allowed (MaximumDoorTime; the drop file sets no limit)"},
+      {1, 0, 1, "1 minute allowed (by the drop file)"},
+      {0, 0, 0, "no time limit (the drop file sets none, nor does MaximumDoorTime)"},
+  };
+  for (const Allowed& c : cases) {
+    EXPECT_EQ(door::allowed_minutes(c.drop_file, c.maximum_door_time), c.minutes);
+    EXPECT_EQ(door::minutes_allowed_text(c.drop_file, c.maximum_door_time), c.text);
+  }
+}

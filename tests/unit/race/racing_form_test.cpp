@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,31 @@ TEST(RacingForm, LastHorseOfEachRaceIsListedAndShown) {
               std::string::npos);
     EXPECT_EQ(h.wire().find("This Horse has not been raced yet."), std::string::npos);
   }
+}
+
+// The horse history's help does what the shipped text says: H opens it, each key shows the next
+// column's page in turn, and after the last page Q on the form goes back to the horses.
+TEST(RacingForm, HelpWalksTheColumnsAsItsTextSays) {
+  test::Harness h;
+  std::filesystem::copy_file(
+      std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data" / "online.hlp",
+      "online.hlp");
+  play_day::set_up_day();
+  DayDat.ToPostTime = 200;
+  h.type("1\r1\r");
+  h.type_in_turn("Q) Quit            H) Help", "h");
+  h.type_in_turn("Press a key for help on each column", " ");
+  // One entry a page: the condition and lengths topics take two pages each.
+  const char* const pages[] = {
+      "Date: the day",         "Distance: f means", "Condition: the state",
+      "A horse that ran well", "Finish: the place", "The margin after",
+      "So 1-5 means",          "Jockey: who rode",  "The names of the first"};
+  for (const char* page : pages) {
+    h.type_in_turn(page, " ");
+  }
+  h.type_in_turn("Q) Quit            H) Help", "q");
+  h.type_in_turn("View History of which", "\r\r");
+  EXPECT_EQ(h.run(ViewRacingForm), -1) << h.screen_dump();
+  EXPECT_EQ(h.steps_left(), 0u) << h.screen_dump();
+  EXPECT_GT(+DayDat.ToPostTime, 0) << "left by the player, not by post time";
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data_files.h"
 #include "door.h"
 #include "store/day.h"
 #include "store/high_scores.h"
@@ -124,6 +125,37 @@ TEST(TitleScreens, HangUpDuringTheTitleSavesNothing) {
   h.run([] { initialize(); });
   EXPECT_FALSE(std::filesystem::exists("player.dat")) << "record 0 must not be written";
   EXPECT_FALSE(std::filesystem::exists("temp"));
+}
+
+// The line drops while the login reads the caller's record (the session-end hook runs inside that
+// read): the hook writes no record it has not read, so the stored one stays as it was.
+TEST(TitleScreens, HangUpWhileTheLoginReadsTheRecordKeepsIt) {
+  test::Harness h;
+  write_files();
+  fresh_session_state("Amy");
+  PlayerData records[2] = {};
+  std::snprintf(records[0].Name, sizeof records[0].Name, "%s\r\n", kLabel);
+  std::snprintf(records[1].Name, sizeof records[1].Name, "Amy");
+  records[1].CashOnHand = 777.0;
+  std::FILE* out = std::fopen("player.dat", "wb");
+  std::fwrite(records, sizeof records, 1, out);
+  std::fclose(out);
+  h.type_when("Trottarine Horse Racing", "x");
+  int reads = 0;
+  test::FaultPlan plan([&reads](door::FileStep step, const std::string& path) {
+    if (step == door::FileStep::Open && path == "player.dat" && ++reads == 2) {
+      od_exit(1, FALSE);  // as a lost carrier found by the read's service of the door
+    }
+    return door::FileFault::None;
+  });
+  EXPECT_EQ(h.run([] { initialize(); }), 1);
+  ASSERT_EQ(reads, 2) << "the login read the record";
+  PlayerData stored[2] = {};
+  std::FILE* in = std::fopen("player.dat", "rb");
+  ASSERT_EQ(std::fread(stored, sizeof stored, 1, in), 1u);
+  std::fclose(in);
+  EXPECT_STREQ(stored[1].Name, "Amy");
+  EXPECT_EQ(stored[1].CashOnHand, 777.0);
 }
 
 TEST(TitleScreens, ClosingScreen) {

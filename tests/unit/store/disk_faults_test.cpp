@@ -104,6 +104,7 @@ std::vector<Save> every_save() {
        },
        3, false},
       {"ticket", [] { SaveTicket(); }, 3, false},
+      {"purchase", [] { BuyTicket(); }, 3, true},
       {"top-three line", [] { store_top_three_line(TopThreeData{}); }, 3, false},
       {"horse record",
        [] {

@@ -211,3 +211,32 @@ TEST(HighScores, BulletinsNeedTheList) {
       << h.screen_dump();
   EXPECT_TRUE(h.screen_shows("highscor.dat"));
 }
+
+// A caller's name reaches the bulletins without its control bytes: an escape, a form feed or a bell
+// in it would clear, recolour or ring the screen of the next caller who reads the list. The names
+// keep their columns; highscor.dat keeps the name as it is, since it is the player's key.
+TEST(HighScores, NamesReachTheBulletinsWithoutControlBytes) {
+  test::Harness h;
+  const std::int64_t now = h.calendar_time();
+  const char* hostile = "Evil\x1b[2J\x0c\x07 Caller\x7f";
+  write_scores({entry(hostile, 900.0, now), entry("Tab\tLast", 800.0, now - 7 * 86400),
+                entry(hostile, 900.0, now)});
+  EXPECT_EQ(h.run(GenerateHighScoreText), -1);
+  const std::string plain = file_bytes("highscor.asc");
+  const std::string ansi = file_bytes("highscor.ans");
+  EXPECT_NE(plain.find("Evil[2J Caller on 10-Jan-24 with $900.00"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("TabLast on 03-Jan-24"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("     Evil[2J Caller" + std::string(34 - 14, ' ') + "   10-Jan-24"),
+            std::string::npos)
+      << plain;
+  for (const char c : plain) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u >= 0x20 ? u != 0x7F : (c == '\r' || c == '\n')) << "byte " << +u;
+  }
+  // The ANSI bulletin's own sequences stay; the one that clears the screen opens it, once.
+  EXPECT_EQ(ansi.find("\x1b[2J"), 0u);
+  EXPECT_EQ(ansi.find("\x1b[2J", 1), std::string::npos);
+  EXPECT_EQ(ansi.find_first_of(std::string("\x0c\x07\x7f\t", 4)), std::string::npos);
+  EXPECT_NE(ansi.find("\x1b[1;33mEvil[2J Caller"), std::string::npos);
+  EXPECT_EQ(std::string(scores()[0].Name), hostile) << "the stored name is the player's key";
+}

@@ -45,14 +45,14 @@ long kill_everywhere(test::Harness& h, const char* file, const std::string& old,
   const std::set<std::string> names = files_here();
   EXPECT_FALSE(test::killed_at_step(kUntilTheEnd, [&] { h.run(op); }));
   const std::string finished = test::file_bytes(file);
-  long points = 0;
-  for (long k = 1; test::write_file(file, old), test::killed_at_step(k, [&] { h.run(op); }); ++k) {
-    ++points;
-    h.run(next_access);
-    const std::string now = test::file_bytes(file);
-    EXPECT_TRUE(now == old || now == finished) << file << " torn by a kill at call " << k;
-    EXPECT_EQ(files_here(), names) << "left behind by a kill at call " << k;
-  }
+  const long points = test::kill_at_every_step(
+      [&] { test::write_file(file, old); }, [&] { h.run(op); },
+      [&](long k) {
+        h.run(next_access);
+        const std::string now = test::file_bytes(file);
+        EXPECT_TRUE(now == old || now == finished) << file << " torn by a kill at call " << k;
+        EXPECT_EQ(files_here(), names) << "left behind by a kill at call " << k;
+      });
   EXPECT_EQ(test::file_bytes(file), finished) << "the run past the last call finished";
   return points;
 }
