@@ -151,9 +151,7 @@ bool send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& mer
   std::vector<PacketHeader> headers;
   std::vector<std::string> names;
   for (const Member& m : nodes) {
-    headers.push_back({PacketKind::Standings, run.config.address, m.address, week,
-                       run.state.next_sequence(run.now_s), run.now_s, run.config.league,
-                       run.config.bbs_name});
+    headers.push_back(next_header(run, PacketKind::Standings, m.address, week));
     names.push_back(packet_file_name(run.config.address, m.address, headers.back().sequence));
   }
   const std::filesystem::path ours = std::filesystem::absolute(run.out_dir());
@@ -229,14 +227,7 @@ void send_removal_notices(LeagueRun& run) {
     }
   }
   for (const FtnAddress& to : removed) {
-    const PacketHeader header{PacketKind::Removal,
-                              run.config.address,
-                              to,
-                              run.week(),
-                              run.state.next_sequence(run.now_s),
-                              run.now_s,
-                              run.config.league,
-                              run.config.bbs_name};
+    const PacketHeader header = next_header(run, PacketKind::Removal, to, run.week());
     std::string name;
     if (queue_packet(run, header, signed_packet(header, "", run.key), &name)) {
       told.push_back(to);

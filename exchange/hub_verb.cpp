@@ -8,8 +8,6 @@
 // to take the same packets again and finish.
 #include <iostream>
 
-#include "door.h"
-
 #include "hub_standings.h"
 #include "inbound.h"
 #include "league_run.h"
@@ -174,21 +172,11 @@ void take_own_scores(LeagueRun& run, const LeagueWeek& week, const BoardScores& 
 }
 
 void take_own_board(LeagueRun& run) {
-  const LeagueWeek week = run.week();
-  const LeagueWeek last = week_from_index(week_index(week) - 1);
-  const bool takes_last = run.now_s < local_week_start_s(week) + kGraceS;
-  BoardScores current;
-  BoardScores final_scores;
-  door::run_without_caller([&] {
-    if (takes_last) {
-      final_scores = read_board_scores(run.config.door_dir, last);
-    }
-    current = read_board_scores(run.config.door_dir, week);
-  });
-  if (takes_last) {
-    take_own_scores(run, last, final_scores);
+  const OpenWeeks open = read_open_weeks(run.config.door_dir, run.now_s, kGraceS);
+  if (open.has_last) {
+    take_own_scores(run, open.last, open.final_scores);
   }
-  take_own_scores(run, week, current);
+  take_own_scores(run, open.week, open.current);
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ bool queue_packet(LeagueRun& run, const PacketHeader& header, const std::string&
 // Queues a packet already written to out_dir / file_name.
 bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name,
                    Sync sync = Sync::Now);
+// The header of this board's next packet of a kind to `to`, with the next sequence number.
+PacketHeader next_header(LeagueRun& run, PacketKind kind, const FtnAddress& to,
+                         const LeagueWeek& week);
 // A signed scores packet of the entries (the best kMaxEntries of them, already in order).
 std::string scores_packet(const PacketHeader& header, const std::vector<ScoreEntry>& entries,
                           const SecretKey& key);

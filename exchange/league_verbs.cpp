@@ -322,6 +322,18 @@ std::string signed_packet(const PacketHeader& header, std::string_view body, con
   return packet;
 }
 
+PacketHeader next_header(LeagueRun& run, PacketKind kind, const FtnAddress& to,
+                         const LeagueWeek& week) {
+  return {kind,
+          run.config.address,
+          to,
+          week,
+          run.state.next_sequence(run.now_s),
+          run.now_s,
+          run.config.league,
+          run.config.bbs_name};
+}
+
 std::string scores_packet(const PacketHeader& header, const std::vector<ScoreEntry>& entries,
                           const SecretKey& key) {
   const std::size_t count = std::min<std::size_t>(entries.size(), kMaxEntries);

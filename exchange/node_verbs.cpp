@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "closing_figures.h"
-#include "door.h"
 #include "inbound.h"
 #include "league_run.h"
 #include "player_scores.h"
@@ -107,33 +105,16 @@ void warn_of_a_silent_hub(LeagueRun& run) {
 }  // namespace
 
 int run_send(LeagueRun& run) {
-  const LeagueWeek week = run.week();
-  const LeagueWeek last = week_from_index(week_index(week) - 1);
-  const bool sends_last = run.now_s < local_week_start_s(week) + kGraceS;
-  BoardScores current;
-  BoardScores final_scores;
-  door::run_without_caller([&] {
-    if (sends_last) {
-      final_scores = read_board_scores(run.config.door_dir, last);
-    }
-    current = read_board_scores(run.config.door_dir, week);
-    prune_closing_figures(run.config.door_dir, last);
-  });
-  bool sent = !sends_last || send_week(run, last, final_scores);
-  sent = send_week(run, week, current) && sent;
+  const OpenWeeks open = read_open_weeks(run.config.door_dir, run.now_s, kGraceS);
+  bool sent = !open.has_last || send_week(run, open.last, open.final_scores);
+  sent = send_week(run, open.week, open.current) && sent;
   warn_of_a_silent_hub(run);
   return sent ? kExitOk : kExitRejected;
 }
 
 int run_join(LeagueRun& run) {
-  const PacketHeader header{PacketKind::Join,
-                            run.config.address,
-                            run.config.hub->address,
-                            run.week(),
-                            run.state.next_sequence(run.now_s),
-                            run.now_s,
-                            run.config.league,
-                            run.config.bbs_name};
+  const PacketHeader header =
+      next_header(run, PacketKind::Join, run.config.hub->address, run.week());
   std::string name;
   if (!queue_packet(run, header, signed_packet(header, run.key.public_key(), run.key), &name)) {
     return kExitRejected;

@@ -11,6 +11,7 @@
 
 #include "closing_figures.h"
 #include "common/file_time.h"
+#include "door.h"
 #include "store/record_files.h"
 #include "store/records.h"
 #include "store/shared_file.h"
@@ -242,6 +243,22 @@ BoardScores read_board_scores(const std::filesystem::path& door_dir, const Leagu
     }
   }
   return {};
+}
+
+OpenWeeks read_open_weeks(const std::filesystem::path& door_dir, std::int64_t now_s,
+                          std::int64_t grace_s) {
+  OpenWeeks open;
+  open.week = local_week_of(now_s);
+  open.last = week_from_index(week_index(open.week) - 1);
+  open.has_last = now_s < local_week_start_s(open.week) + grace_s;
+  door::run_without_caller([&] {
+    if (open.has_last) {
+      open.final_scores = read_board_scores(door_dir, open.last);
+    }
+    open.current = read_board_scores(door_dir, open.week);
+    prune_closing_figures(door_dir, open.last);
+  });
+  return open;
 }
 
 }  // namespace league

@@ -42,4 +42,17 @@ struct BoardScores {
 // is a board without players. Must run in a door session (door::run_without_caller).
 BoardScores read_board_scores(const std::filesystem::path& door_dir, const LeagueWeek& week);
 
+// The weeks a board sends: this week's entries and, until grace_s after this week began, last
+// week's final ones; read in a session with no caller, which also drops the closing figures of
+// weeks before last week.
+struct OpenWeeks {
+  LeagueWeek week;
+  LeagueWeek last;
+  bool has_last = false;
+  BoardScores current;
+  BoardScores final_scores;  // last week's, when has_last
+};
+OpenWeeks read_open_weeks(const std::filesystem::path& door_dir, std::int64_t now_s,
+                          std::int64_t grace_s);
+
 }  // namespace league
