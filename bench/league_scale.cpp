@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
   std::printf("boards     players   hub s  sort s  sort/hub  hub peak RSS  sort peak RSS\n");
   for (int count = 10; count <= largest; count *= 10) {
     const std::uint64_t entries = set_up(dir, count, players, now_s);
+    // The set-up's files go to the disk first: the hub syncs its file system before it saves its
+    // state, and must not be timed for writing what the set-up wrote.
+    ::sync();
     const Measured hub = run({TROTT_TT_LEAGUE, "hub", (dir / "league.cfg").string()});
     const Measured sort = run({"env", "LC_ALL=C", "sort", "-t", "\t", "-k2,2nr", "-o",
                                (dir / "sorted.txt").string(), (dir / "sort.txt").string()});
@@ -208,6 +211,7 @@ int main(int argc, char** argv) {
   }
   constexpr int kSendPlayers = 188000;
   set_up_node(dir, kSendPlayers, now_s);
+  ::sync();
   const Measured send = run({TROTT_TT_LEAGUE, "send", (dir / "league.cfg").string()});
   std::printf("send of %s players: %.2f s, peak RSS %.1f MB%s\n", thousands(kSendPlayers).c_str(),
               send.seconds, send.peak_mb, send.status == 0 ? "" : "  (send failed)");

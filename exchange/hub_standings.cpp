@@ -143,8 +143,8 @@ void install_own(LeagueRun& run, const LeagueWeek& week, const WeekMerge& merge)
 }
 
 // Writes every node's standings for the merged week and queues them, several nodes at a time;
-// each job touches only its own node's files, and the log is written afterwards, in order. True
-// when every node's went out.
+// each job touches only its own node's files (its packet, its .flo and .bsy), and the log is
+// written afterwards, in order. True when every node's went out.
 bool send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& merge) {
   const std::vector<Member>& nodes = run.config.nodes;
   const std::vector<MemberBoard> members = member_list(run);
@@ -155,21 +155,19 @@ bool send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& mer
     names.push_back(packet_file_name(run.config.address, m.address, headers.back().sequence));
   }
   const std::filesystem::path ours = std::filesystem::absolute(run.out_dir());
-  std::vector<char> written(nodes.size(), 0);
+  std::vector<std::string> errors(nodes.size());
   run_jobs(nodes.size(), [&](std::size_t k) {
-    written[k] = write_standings(ours / names[k], headers[k], merge, merge.run_of(nodes[k].address),
-                                 members, run.key)
-                     ? 1
-                     : 0;
+    errors[k] = write_standings(ours / names[k], headers[k], merge,
+                                merge.run_of(nodes[k].address), members, run.key)
+                    ? attach_written(run, headers[k], names[k], Sync::Later)
+                    : "cannot write " + (ours / names[k]).string();
   });
   bool all = true;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const std::string to = format_address(nodes[k].address);
-    if (written[k] == 0 || !queue_written(run, headers[k], names[k], Sync::Later)) {
-      if (written[k] == 0) {
-        run.note(names[k], to, "not queued: cannot write " + (ours / names[k]).string());
-        run.err << "tt_league: cannot write " << (ours / names[k]).string() << "\n";
-      }
+    if (!errors[k].empty()) {
+      run.note(names[k], to, "not queued: " + errors[k]);
+      run.err << "tt_league: " << errors[k] << "\n";
       run.exit_code = kExitRejected;
       all = false;
       continue;

@@ -89,7 +89,11 @@ std::optional<PacketHeader> packet_header_of(const std::filesystem::path& file);
 // same kind and week still waiting there; false (and says why) when it cannot.
 bool queue_packet(LeagueRun& run, const PacketHeader& header, const std::string& packet,
                   std::string* file_name);
-// Queues a packet already written to out_dir / file_name.
+// Queues a packet already written to out_dir / file_name; "" or why it could not. Writes no log,
+// so runs for different destinations may go side by side.
+std::string attach_written(const LeagueRun& run, const PacketHeader& header,
+                           const std::string& file_name, Sync sync = Sync::Now);
+// The same, and a failure is logged and told.
 bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name,
                    Sync sync = Sync::Now);
 // The header of this board's next packet of a kind to `to`, with the next sequence number.

@@ -345,16 +345,23 @@ std::string scores_packet(const PacketHeader& header, const std::vector<ScoreEnt
   return signed_packet(header, body, key);
 }
 
-bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name,
-                   Sync sync) {
+std::string attach_written(const LeagueRun& run, const PacketHeader& header,
+                           const std::string& file_name, Sync sync) {
   const std::filesystem::path ours = std::filesystem::absolute(run.out_dir());
   const auto replaces = [&](const std::filesystem::path& queued) {
     const auto h = packet_header_of(queued);
     return !h || (h->kind == header.kind && h->week == header.week);
   };
   std::string error;
-  if (queue_attach(run.config.outbound, run.config.address.zone, header.to, ours / file_name, ours,
-                   replaces, &error, sync)) {
+  queue_attach(run.config.outbound, run.config.address.zone, header.to, ours / file_name, ours,
+               replaces, &error, sync);
+  return error;
+}
+
+bool queue_written(LeagueRun& run, const PacketHeader& header, const std::string& file_name,
+                   Sync sync) {
+  const std::string error = attach_written(run, header, file_name, sync);
+  if (error.empty()) {
     return true;
   }
   run.note(file_name, format_address(header.to), "not queued: " + error);
