@@ -157,8 +157,8 @@ bool send_standings(LeagueRun& run, const LeagueWeek& week, const WeekMerge& mer
   const std::filesystem::path ours = std::filesystem::absolute(run.out_dir());
   std::vector<std::string> errors(nodes.size());
   run_jobs(nodes.size(), [&](std::size_t k) {
-    errors[k] = write_standings(ours / names[k], headers[k], merge,
-                                merge.run_of(nodes[k].address), members, run.key)
+    errors[k] = write_standings(ours / names[k], headers[k], merge, merge.run_of(nodes[k].address),
+                                members, run.key)
                     ? attach_written(run, headers[k], names[k], Sync::Later)
                     : "cannot write " + (ours / names[k]).string();
   });
