@@ -42,8 +42,8 @@ constexpr const char* kUsageLines[] = {
     "Examples:  tt_dos setup /var/games/trottarine",
     "           cd /var/games/trottarine && tt_dos local",
     "",
-    "The manual pages tt_dos(6) and make_bulletin(1), and the sysop's guide",
-    "(sysop.md, installed with the door), tell the rest.",
+    "The manual pages tt_dos(6), make_bulletin(6) and tt_league(6), and the",
+    "sysop's guide (sysop.md, installed with the door), tell the rest.",
 };
 
 bool same_ignoring_case(const char* a, const char* b) {

@@ -118,8 +118,8 @@ TEST(PlayerJournal, CommitMakesEveryStepAndLeavesNoJournal) {
   });
   const auto players = test::read_records<PlayerData>("player.dat");
   ASSERT_EQ(players.size(), 3u);
-  EXPECT_EQ(players[1].CashOnHand, 80.0);
-  EXPECT_EQ(players[2].CashOnHand, 7.0) << "the other player is untouched";
+  EXPECT_EQ(+players[1].CashOnHand, 80.0);
+  EXPECT_EQ(+players[2].CashOnHand, 7.0) << "the other player is untouched";
   EXPECT_EQ(test::file_bytes("temp/1.bet"),
             std::string(sizeof(Bet), 'a') + std::string(sizeof(Bet), 'b'));
   EXPECT_EQ(test::file_bytes("temp/1.dbl"), "carried");
