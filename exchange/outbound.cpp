@@ -32,12 +32,7 @@ class BusyLock {
           door::FileFault::None) {
         return;
       }
-      const int fd =
-          ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        const std::string pid = std::to_string(getpid()) + "\n";
-        (void)!::write(fd, pid.data(), pid.size());
-        ::close(fd);
+      if (try_create()) {
         is_held_ = true;
         return;
       }
@@ -59,6 +54,35 @@ class BusyLock {
   bool is_held() const { return is_held_; }
 
  private:
+  // Creates the lock with this process's number in it, in one step where the system allows: an
+  // unnamed file is written, then linked in under the lock's name, so that a run killed at any
+  // moment leaves no lock without a number (which could never be told stale). False with errno
+  // EEXIST when the lock is taken.
+  bool try_create() const {
+    const std::string pid = std::to_string(getpid()) + "\n";
+    const std::filesystem::path dir = path_.parent_path().empty() ? "." : path_.parent_path();
+    const int unnamed = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (unnamed >= 0) {
+      const bool written =
+          ::write(unnamed, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+      const std::string link = "/proc/self/fd/" + std::to_string(unnamed);
+      const bool linked = written && ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, path_.c_str(),
+                                              AT_SYMLINK_FOLLOW) == 0;
+      const int error = errno;
+      ::close(unnamed);
+      errno = linked ? 0 : (written ? error : EIO);
+      return linked;
+    }
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      return false;
+    }
+    (void)!::write(fd, pid.data(), pid.size());
+    ::close(fd);
+    return true;
+  }
+
   // A lock whose holder's process is gone is removed; true when it was.
   bool is_stale() const {
     const auto text = read_file(path_, 64);
