@@ -25,10 +25,8 @@
 #include "check_items.h"
 #include "config.h"
 #include "door.h"
-#include "session.h"
 #include "store/file_bytes.h"
 #include "store/player_renumbering.h"
-#include "transport.h"
 
 namespace game {
 
@@ -331,15 +329,12 @@ int check_command(int argc, char** argv) {
   }
   od_control.od_force_local = true;
   od_control.od_before_exit = report_stopped;  // only a failed file operation ends it early
-  door::Session session(door::make_no_caller_line(), door::active_clock());
-  door::set_current_session(&session);
   int code = 1;
-  const door::SessionEnd end = door::run_session([&] {
+  const door::SessionEnd end = door::run_without_caller([&] {
     code = run_check(*options, stdout);
     od_control.od_before_exit = nullptr;
     od_control.od_logfile_disable = true;  // no caller's session to log the end of
   });
-  door::set_current_session(nullptr);
   return end.body_returned ? code : 1;
 }
 

@@ -3,7 +3,8 @@
 // (checking every signature, ranking every player, writing and signing every board's standings
 // and queuing them), and GNU sort is timed ranking the same entries as text
 // (LC_ALL=C sort -t<TAB> -k2,2nr). Wall times, their ratio and both programs' peak resident size
-// come from wait4. Usage: bench_league_scale [largest board count] [players per board].
+// come from wait4. Then tt_league send is timed on a board of 188,000 players, with its peak
+// resident size. Usage: bench_league_scale [largest board count] [players per board].
 #include <fcntl.h>
 #include <sodium.h>
 #include <spawn.h>
@@ -24,6 +25,7 @@
 #include "league_run.h"
 #include "league_text.h"
 #include "signing.h"
+#include "store/records.h"
 
 extern char** environ;
 
@@ -134,7 +136,7 @@ std::uint64_t set_up(const fs::path& dir, int count, int players, std::int64_t n
     const PacketHeader header{PacketKind::Scores,
                               board.address,
                               {21, 999, 1},
-                              league_week_of(now_s),
+                              local_week_of(now_s),
                               1,
                               now_s,
                               "Bench",
@@ -147,6 +149,36 @@ std::uint64_t set_up(const fs::path& dir, int count, int players, std::int64_t n
     entries += list.size();
   }
   return entries;
+}
+
+// A node with a player.dat of players who all played this week, and its league.cfg.
+void set_up_node(const fs::path& dir, int players, std::int64_t now_s) {
+  fs::remove_all(dir);
+  fs::create_directories(dir / "in");
+  std::array<unsigned char, crypto_sign_SEEDBYTES> seed{};
+  randombytes_buf(seed.data(), seed.size());
+  {
+    std::ofstream key(dir / "node.key");
+    key << "; bench key\n"
+        << base64_encode({reinterpret_cast<const char*>(seed.data()), seed.size()}) << "\n";
+  }
+  fs::permissions(dir / "node.key", fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(dir / "league.cfg")
+      << "Role node\nLeague Bench\nAddress 21:999/2\nBBSName Bench Node\nKeyFile node.key\n"
+      << "Inbound in\nOutbound out\nHub 21:999/1 "
+      << public_key_text(SecretKey::from_seed(seed).public_key()) << "\n";
+  std::ofstream out(dir / "player.dat", std::ios::binary);
+  game::PlayerData record{};
+  std::snprintf(record.Name, sizeof record.Name, "Trottarine 'Lite' v1.0\r\n");
+  out.write(reinterpret_cast<const char*>(&record), sizeof record);
+  std::mt19937_64 random(7);
+  for (int k = 0; k < players; ++k) {
+    record = game::PlayerData{};
+    std::snprintf(record.Name, sizeof record.Name, "Caller number %d of the bench", k);
+    record.LastTimePlayed = static_cast<std::int32_t>(now_s - 60);
+    record.CashOnHand = static_cast<double>(random() % 10000000) / 100.0;
+    out.write(reinterpret_cast<const char*>(&record), sizeof record);
+  }
 }
 
 }  // namespace
@@ -166,6 +198,9 @@ int main(int argc, char** argv) {
   std::printf("boards     players   hub s  sort s  sort/hub  hub peak RSS  sort peak RSS\n");
   for (int count = 10; count <= largest; count *= 10) {
     const std::uint64_t entries = set_up(dir, count, players, now_s);
+    // The set-up's files go to the disk first: the hub syncs its file system before it saves its
+    // state, and must not be timed for writing what the set-up wrote.
+    ::sync();
     const Measured hub = run({TROTT_TT_LEAGUE, "hub", (dir / "league.cfg").string()});
     const Measured sort = run({"env", "LC_ALL=C", "sort", "-t", "\t", "-k2,2nr", "-o",
                                (dir / "sorted.txt").string(), (dir / "sort.txt").string()});
@@ -174,6 +209,12 @@ int main(int argc, char** argv) {
                 hub.peak_mb, sort.peak_mb, hub.status == 0 ? "" : "  (hub failed)");
     std::fflush(stdout);
   }
+  constexpr int kSendPlayers = 188000;
+  set_up_node(dir, kSendPlayers, now_s);
+  ::sync();
+  const Measured send = run({TROTT_TT_LEAGUE, "send", (dir / "league.cfg").string()});
+  std::printf("send of %s players: %.2f s, peak RSS %.1f MB%s\n", thousands(kSendPlayers).c_str(),
+              send.seconds, send.peak_mb, send.status == 0 ? "" : "  (send failed)");
   if (std::getenv("TROTT_BENCH_KEEP") == nullptr) {
     fs::remove_all(dir);
   }

@@ -107,6 +107,10 @@ const char* file_fault_text(FileFault fault) {
   return "the system refused it";
 }
 
+FileFault planned_file_fault(FileStep step, const char* path) {
+  return planned(step, path);
+}
+
 void set_file_faults(FileFaults* faults) {
   installed_faults = faults;
 }

@@ -406,3 +406,20 @@ std::string holder_text(const PlayerOnline& holder);
 inline constexpr char kHoldDirectory[] = "temp/online";
 
 }  // namespace door
+
+// --- Work with no caller: the programs beside the door (the league's exchange, the bulletin tool,
+// the data check) use the shared-file layer and the clock as a door session does, with nobody on a
+// line. Nothing outside door/ builds a session itself.
+namespace door {
+
+// Runs body in a session with no caller: the shared-file layer's locks wait for other nodes as in
+// a door session, the clock is the active one and nothing is shown; od_control (the log, the
+// exit hook) is the caller's to set first. Returns how the body ended, as run_session does.
+SessionEnd run_without_caller(const std::function<void()>& body);
+// The fault a test's FileFaults plan gives a file-system step that a layer of its own makes
+// (None without a plan), so that such a layer meets the same faults and kill points as DataFile.
+FileFault planned_file_fault(FileStep step, const char* path);
+// Appends the glyph of a code-page-437 byte in UTF-8, as a local UTF-8 console shows it.
+void append_cp437_utf8(std::string& out, unsigned char byte);
+
+}  // namespace door

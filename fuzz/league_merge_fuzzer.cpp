@@ -20,7 +20,7 @@ std::filesystem::path scratch_dir() {
     std::filesystem::create_directories(d);
     const league::SecretKey key = league::SecretKey::from_seed({});
     const league::PacketHeader header{
-        league::PacketKind::Scores, {21, 1, 2}, {21, 1, 1}, {2024, 2}, 1, 0, "Fuzz", ""};
+        league::PacketKind::Scores, {21, 1, 2}, {21, 1, 1}, {2024, 1, 7}, 1, 0, "Fuzz", ""};
     std::ofstream(d / "sound.tlg", std::ios::binary) << league::scores_packet(
         header, {{500, "Bea"}, {100, "ann"}, {100, "Ann"}, {-5, "Cy"}}, key);
     return d;

@@ -171,6 +171,7 @@ const Keyword kKeywords[] = {
      [](Reader& r, std::string_view v) { take_path(r, v, &r.out.config.inbound); }},
     {"outbound", true,
      [](Reader& r, std::string_view v) { take_path(r, v, &r.out.config.outbound); }},
+    {"spool", true, [](Reader& r, std::string_view v) { take_path(r, v, &r.out.config.spool); }},
     {"hub", true, take_hub},
     {"node", false, take_node},
 };
@@ -264,7 +265,52 @@ ParsedConfig read_league_config(const std::filesystem::path& path) {
     return failed;
   }
   const std::filesystem::path dir = std::filesystem::absolute(path).parent_path();
-  return parse_league_config(*text, dir);
+  ParsedConfig parsed = parse_league_config(*text, dir);
+  const std::string stem = config_stem(path);
+  parsed.config.stem = stem.empty() ? "league" : stem;
+  parsed.config.config_file = path;
+  if (parsed.config.spool.empty()) {
+    parsed.config.spool = dir / (parsed.config.stem + ".spool");
+  }
+  return parsed;
+}
+
+std::string config_stem(const std::filesystem::path& config_file) {
+  const std::string name = config_file.filename().string();
+  if (name == "league.cfg") {
+    return "league";
+  }
+  const std::string_view view(name);
+  constexpr std::string_view kPrefix = "league-";
+  constexpr std::string_view kSuffix = ".cfg";
+  if (view.size() <= kPrefix.size() + kSuffix.size() || !view.starts_with(kPrefix) ||
+      !view.ends_with(kSuffix)) {
+    return "";
+  }
+  const std::string_view league = view.substr(kPrefix.size(), view.size() - 11);
+  const bool plain = std::all_of(league.begin(), league.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+  });
+  return plain && league.size() <= kMaxLeagueName ? std::string(view.substr(0, view.size() - 4))
+                                                  : "";
+}
+
+std::vector<std::filesystem::path> league_configs(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> configs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    std::error_code kind_error;
+    if (!config_stem(entry.path()).empty() && entry.is_regular_file(kind_error)) {
+      configs.push_back(entry.path());
+    }
+  }
+  std::sort(configs.begin(), configs.end());
+  return configs;
+}
+
+std::string node_line(const Member& member) {
+  return "Node " + format_address(member.address) + " " + base64_encode(member.public_key) + " " +
+         printable(member.bbs_name);
 }
 
 const Member* find_member(const LeagueConfig& config, const FtnAddress& address) {

@@ -29,17 +29,22 @@ struct Member {
 
 struct LeagueConfig {
   Role role = Role::Node;
+  // The name the league's own files take after the config's: "league" for league.cfg (league.dat,
+  // league.log, league.spool ...), "league-NAME" for league-NAME.cfg.
+  std::string stem = "league";
   std::string league;
   FtnAddress address;
   std::string bbs_name;
-  std::filesystem::path config_dir;  // where league.cfg, league.log and league.spool live
-  std::filesystem::path door_dir;    // player.dat read here; league.dat and bulletins written
-  bool has_door_dir = false;         // DoorDir given: on a hub, it is then a board too
+  std::filesystem::path config_file;  // the file itself, as it was named
+  std::filesystem::path config_dir;   // where league.cfg, league.log and league.spool live
+  std::filesystem::path door_dir;     // player.dat read here; league.dat and bulletins written
+  bool has_door_dir = false;          // DoorDir given: on a hub, it is then a board too
   std::filesystem::path key_file;
   std::filesystem::path inbound;
   std::filesystem::path outbound;
-  std::optional<Member> hub;  // a node's hub
-  std::vector<Member> nodes;  // a hub's members
+  std::filesystem::path spool;  // STEM.spool beside the config unless a Spool line says where
+  std::optional<Member> hub;    // a node's hub
+  std::vector<Member> nodes;    // a hub's members
 };
 
 struct ConfigProblem {
@@ -58,5 +63,11 @@ ParsedConfig read_league_config(const std::filesystem::path& path);
 // The whole file's bytes, or nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 const Member* find_member(const LeagueConfig& config, const FtnAddress& address);  // hub's nodes
+// league.cfg and every league-NAME.cfg in dir, each a league of its own, in name order.
+std::vector<std::filesystem::path> league_configs(const std::filesystem::path& dir);
+// "league" for league.cfg, "league-NAME" for league-NAME.cfg; "" for a name that is neither.
+std::string config_stem(const std::filesystem::path& config_file);
+// One line for league.cfg: "Node ADDRESS PUBLICKEY BBS NAME".
+std::string node_line(const Member& member);
 
 }  // namespace league

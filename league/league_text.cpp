@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "door.h"
+
 namespace league {
 
 namespace {
@@ -22,15 +24,7 @@ int sextet(char c) {
 }  // namespace
 
 std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out.push_back(c);
-    }
-  }
-  return out;
+  return door::printable(text);
 }
 
 int compare_folded(std::string_view a, std::string_view b) {

@@ -10,7 +10,7 @@
 
 namespace league {
 
-std::string printable(std::string_view text);  // drops control bytes (0x00-0x1F, 0x7F)
+std::string printable(std::string_view text);  // drops control bytes, as door::printable does
 // Orders names as the standings do: letters compared without regard to case, then the raw bytes.
 int compare_names(std::string_view a, std::string_view b);
 int compare_folded(std::string_view a, std::string_view b);  // letters without regard to case only

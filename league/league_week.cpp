@@ -1,9 +1,12 @@
-// ISO weeks from UTC seconds, with the civil-calendar day counts done in integers (Howard Hinnant's
-// days_from_civil), so no time zone or C library calendar is involved.
+// Sunday dates from days since 1970, with the civil-calendar day counts done in integers (Howard
+// Hinnant's days_from_civil). Only the local date of a second comes from the door's clock, so the
+// league's week is exactly the one the door's weekly reset sees.
 #include "league_week.h"
 
 #include <charconv>
 #include <cstdio>
+
+#include "door.h"
 
 namespace league {
 
@@ -43,63 +46,66 @@ CivilDate civil_from_days(std::int64_t days) {
   return {static_cast<int>(year), month, doy - (153 * mp + 2) / 5 + 1};
 }
 
-int year_of_day(std::int64_t days) {
-  return civil_from_days(days).year;
-}
-
-// Running week number of a day: weeks start on Monday, and 1970-01-01 was a Thursday.
-std::int64_t week_of_day(std::int64_t days) {
-  return floor_div(days + 3, 7);
-}
-
-// The running week that holds 4 January of an ISO year, which is always its week 1.
-std::int64_t first_week_of(int year) {
-  return week_of_day(days_from_civil(year, 1, 4));
+// 1970-01-01 was a Thursday, so day + 4 counts from the Sunday before it.
+std::int64_t index_of_day(std::int64_t days) {
+  return floor_div(days + 4, 7);
 }
 
 }  // namespace
 
 LeagueWeek week_from_index(std::int64_t index) {
-  // The Thursday of a week (its Monday is day index * 7 - 3) decides the ISO year it belongs to.
-  const std::int64_t thursday = index * 7;
-  const int year = year_of_day(thursday);
-  return {year, static_cast<int>(index - first_week_of(year) + 1)};
-}
-
-LeagueWeek league_week_of(std::int64_t calendar_s) {
-  return week_from_index(week_of_day(floor_div(calendar_s, kSecondsPerDay)));
+  const CivilDate sunday = civil_from_days(index * 7 - 4);
+  return {sunday.year, static_cast<int>(sunday.month), static_cast<int>(sunday.day)};
 }
 
 std::int64_t week_index(const LeagueWeek& week) {
-  return first_week_of(week.year) + week.week - 1;
+  return index_of_day(days_from_civil(week.year, static_cast<unsigned>(week.month),
+                                      static_cast<unsigned>(week.day)));
 }
 
-std::int64_t week_start_s(const LeagueWeek& week) {
-  return (week_index(week) * 7 - 3) * kSecondsPerDay;
+LeagueWeek week_of_date(int year, int month, int day) {
+  return week_from_index(index_of_day(
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))));
 }
 
-bool is_valid_week(int year, int week) {
-  if (year < 1970 || year > 9999 || week < 1) {
+LeagueWeek local_week_of(std::int64_t calendar_s) {
+  const door::LocalTime local = door::to_local(calendar_s);
+  return week_of_date(local.year, local.month, local.day);
+}
+
+std::int64_t local_week_start_s(const LeagueWeek& week) {
+  door::LocalTime sunday;
+  sunday.year = week.year;
+  sunday.month = week.month;
+  sunday.day = week.day;
+  return door::from_local(sunday);
+}
+
+bool is_valid_week(int year, int month, int day) {
+  if (year < 1969 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
     return false;
   }
-  return week <= first_week_of(year + 1) - first_week_of(year);
+  const LeagueWeek week{year, month, day};
+  return week_from_index(week_index(week)) == week;
 }
 
 std::string format_week(const LeagueWeek& week) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-W%02d", week.year, week.week);
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", week.year, week.month, week.day);
   return text;
 }
 
 std::optional<LeagueWeek> parse_week(std::string_view text) {
-  if (text.size() != 8 || text[4] != '-' || text[5] != 'W') {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
     return std::nullopt;
   }
   LeagueWeek week;
-  const auto y = std::from_chars(text.data(), text.data() + 4, week.year);
-  const auto w = std::from_chars(text.data() + 6, text.data() + 8, week.week);
-  if (y.ptr != text.data() + 4 || w.ptr != text.data() + 8 ||
-      !is_valid_week(week.year, week.week)) {
+  const char* p = text.data();
+  const auto y = std::from_chars(p, p + 4, week.year);
+  const auto m = std::from_chars(p + 5, p + 7, week.month);
+  const auto d = std::from_chars(p + 8, p + 10, week.day);
+  if (y.ptr != p + 4 || m.ptr != p + 7 || d.ptr != p + 10 ||
+      !is_valid_week(week.year, week.month, week.day)) {
     return std::nullopt;
   }
   return week;
@@ -114,6 +120,12 @@ std::string format_utc(std::int64_t calendar_s) {
                 static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
                 static_cast<int>(second % 60));
   return text;
+}
+
+std::string format_difference(std::int64_t seconds) {
+  const std::int64_t minutes = (seconds < 0 ? -seconds : seconds) / 60;
+  const std::string rest = std::to_string(minutes % 60) + " min";
+  return minutes >= 60 ? std::to_string(minutes / 60) + " h " + rest : rest;
 }
 
 }  // namespace league

@@ -1,30 +1,37 @@
 #!/usr/bin/env python3
-"""Checks the include graph of door/, game/, league/, editor/ and app/ against the folders' declared order.
+"""Checks the include graph of door/, league/, game/, editor/, app/ and exchange/ against the folders' declared order.
 
 A unit is a source file together with the header of the same name beside it (x.cpp and x.h). The check
-fails when a file includes a folder declared above its own (the order below, lowest first), or when
-units include each other round in a circle. Prints each fault with the files that make it.
+fails when a file includes a folder declared above its own (the order below, lowest first), when the
+league's files or tt_league include one of the door's session headers, or when units include each other
+round in a circle. Prints each fault with the files that make it.
 """
 import pathlib
 import re
 import sys
 
 # Lowest first. A folder may include its own folder and any folder before it in this list.
+# league/ is the league's files, the leaf the door's game links; exchange/ is tt_league, the top.
 ORDER = [
     "door",
+    "league",
     "game/common",
     "game/store",
     "game/crowd",
     "game/screen",
     "game/betting",
     "game/race",
-    "league",
     "game/session",
     "editor",
     "app",
+    "exchange",
 ]
 # Where quoted includes are looked for, after the including file's own folder.
-INCLUDE_ROOTS = ["door/include_public", "door", "game", "editor", "league"]
+INCLUDE_ROOTS = ["door/include_public", "door", "league", "game", "editor", "exchange"]
+# Door headers that the league's two layers never include: the session, its clock and its lines.
+# They reach them through door.h's calls for work with no caller.
+DOOR_OWN = {"door/session.h", "door/clock.h", "door/transport.h"}
+DOOR_OWN_KEPT_FROM = {"league", "exchange"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -51,7 +58,7 @@ def resolve(root, including, name):
 
 def read_graph(root):
     edges = {}
-    files = [p for top in ("door", "game", "editor", "league", "app") for p in (root / top).rglob("*")
+    files = [p for top in ("door", "league", "game", "editor", "app", "exchange") for p in (root / top).rglob("*")
              if p.suffix in (".cpp", ".h")]
     for path in sorted(files):
         rel = str(path.relative_to(root).as_posix())
@@ -68,6 +75,15 @@ def upward_includes(edges):
         for target in targets:
             if ORDER.index(folder_of(target)) > ORDER.index(folder_of(source)):
                 faults.append(f"{source} includes {target}, a folder above its own")
+    return faults
+
+
+def door_private_includes(edges):
+    faults = []
+    for source, targets in edges.items():
+        for target in targets:
+            if target in DOOR_OWN and folder_of(source) in DOOR_OWN_KEPT_FROM:
+                faults.append(f"{source} includes {target}, a door header it must not reach")
     return faults
 
 
@@ -122,7 +138,7 @@ def circles(edges):
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     edges = read_graph(root)
-    faults = upward_includes(edges) + circles(edges)
+    faults = upward_includes(edges) + door_private_includes(edges) + circles(edges)
     for fault in faults:
         print(fault)
     if faults:

@@ -12,9 +12,7 @@
 #include <filesystem>
 
 #include "door.h"
-#include "session.h"
 #include "store/high_scores.h"
-#include "transport.h"
 #include "trott_version.h"
 
 using namespace game;
@@ -80,12 +78,9 @@ int main(int argc, char** argv) {
   od_control.od_force_local = true;
   od_control.od_logfile_disable = true;
   od_control.od_before_exit = report_failure;  // only a file error ends the session early
-  door::Session session(door::make_no_caller_line(), door::active_clock());
-  door::set_current_session(&session);
-  const door::SessionEnd end = door::run_session([] {
+  const door::SessionEnd end = door::run_without_caller([] {
     GenerateHighScoreText();
     od_control.od_before_exit = nullptr;
   });
-  door::set_current_session(nullptr);
   return end.errorlevel;
 }

@@ -20,7 +20,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 jobs=$(nproc 2>/dev/null || echo 2)
 # Only the program's own folders; tests, benchmarks and fuzz targets follow their own habits.
-if ! "$runner" -p "$build" -j "$jobs" -quiet "$(pwd)/(door|game|editor|app|tools|league)/" >"$log" 2>&1; then
+if ! "$runner" -p "$build" -j "$jobs" -quiet "$(pwd)/(door|game|editor|app|tools|league|exchange)/" >"$log" 2>&1; then
   grep -E "(warning|error):" "$log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u
   echo "tidy: clang-tidy found the problems above" >&2
   exit 1

@@ -170,9 +170,9 @@ struct Place {
   }
 };
 
-// --version and --help of tt_dos and make_bulletin: one line, and usage, both exit 0.
+// --version and --help of tt_dos, make_bulletin and tt_league: one line, and usage, both exit 0.
 void expect_sysop_commands(const Place& place, const fs::path& programs) {
-  for (const char* name : {"tt_dos", "make_bulletin"}) {
+  for (const char* name : {"tt_dos", "make_bulletin", "tt_league"}) {
     SCOPED_TRACE(name);
     const Ran version = run(place.command("/", programs / name, "--version"));
     EXPECT_EQ(version.code, 0);

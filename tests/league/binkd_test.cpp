@@ -13,6 +13,7 @@
 #include "common/r250.h"
 #include "crowd/crowd.h"
 #include "door.h"
+#include "door_login.h"
 #include "league_fixture.h"
 #include "mailers.h"
 #include "screen/race_screen.h"
@@ -202,7 +203,8 @@ TEST_F(LeagueMailers, ATransferCutOffIsNotProcessedAndTheNextPollCompletes) {
   mailers.throttle(0, 0);
   ASSERT_TRUE(mailers.poll_hub(0)) << mailers.log(league.node(0));
   EXPECT_EQ(league.run(league.hub(), "hub"), 0) << league.err();
-  EXPECT_NE(league.hub().log().find("accepted: 10000 players of week 2024-W02"), std::string::npos)
+  EXPECT_NE(league.hub().log().find("accepted: 10000 players of week 2024-01-07"),
+            std::string::npos)
       << league.hub().log() << mailers.log(league.hub()) << mailers.log(league.node(0));
   ASSERT_TRUE(mailers.poll_hub(0));
   ASSERT_EQ(league.run(league.node(0), "receive"), 0) << league.err();
@@ -242,7 +244,7 @@ TEST_F(LeagueMailers, ReplayedForgedAndDamagedPacketsOnTheWay) {
   ASSERT_TRUE(mailers.poll_hub(0)) << mailers.log(league.node(0));
   ASSERT_TRUE(fs::exists(league.hub().inbound() / "forged01.tlg"));
 
-  EXPECT_EQ(league.run(league.hub(), "hub"), 1) << "rejections are exit code 1";
+  EXPECT_EQ(league.run(league.hub(), "-v hub"), 1) << "rejections are exit code 1";
   EXPECT_EQ(slurp(league.hub().inbound() / "bad" / "forged01.tlg"), forged);
   EXPECT_EQ(slurp(league.hub().inbound() / "bad" / "damage01.tlg"), damaged);
   EXPECT_FALSE(fs::exists(league.hub().inbound() / "bad" / "replay01.tlg"));
@@ -299,11 +301,81 @@ TEST_F(LeagueMailers, ANodeThatMissesAWeek) {
   }
   write_players(league.node(0).dir, again);
   exchange(next, {0});
-  const auto silent = installed(league.node(1));
+  const auto silent = installed(league.node(1), next);
   ASSERT_TRUE(silent);
-  EXPECT_EQ(league::format_week(silent->week), "2024-W03");
+  EXPECT_EQ(league::format_week(silent->week), "2024-01-14");
   EXPECT_EQ(silent->boards, 1u);
   EXPECT_EQ(silent->players, 13u);
   EXPECT_TRUE(silent->own.empty()) << "its callers are not ranked this week";
-  EXPECT_EQ(installed(league.node(0))->own.size(), 13u);
+  EXPECT_EQ(installed(league.node(0), next)->own.size(), 13u);
+}
+
+// The guide's binkd.cfg samples are complete for Debian's binkd: binkd reads each, with the
+// guide's paths turned into a test board's, without an error.
+TEST_F(LeagueMailers, TheGuidesSamplesAreCompleteForBinkd) {
+  League league(1);
+  for (const char* which : {"hub", "node"}) {
+    const std::string sample = guide_sample(which);
+    ASSERT_NE(sample.find("address 21:1/10"), std::string::npos) << which << ": " << sample;
+    const Board& board = std::string(which) == "hub" ? league.hub() : league.node(0);
+    const fs::path cfg = board.dir / "binkd-sample.cfg";
+    spit(cfg, localised(sample, board, {}));
+    const std::string out = (board.dir / "binkd-dump.txt").string();
+    const int status =
+        std::system((binkd_ + " -d " + cfg.string() + " > " + out + " 2>&1").c_str());
+    const std::string dump = slurp(out);
+    EXPECT_EQ(status, 0) << which << ": " << dump;
+    EXPECT_EQ(dump.find("error"), std::string::npos) << which << ": " << dump;
+    EXPECT_NE(dump.find("sysop"), std::string::npos) << which << ": " << dump;
+  }
+}
+
+// The week's rollover over three binkd set up from the guide's samples, under the tests' clock:
+// Saturday's exchange, a Sunday login, Sunday's sends of last week's final scores and the new
+// week's, and Monday's bulletins with last week's winners.
+TEST_F(LeagueMailers, AWeeksRolloverOverThreeMailers) {
+  League league(2);
+  const std::int64_t saturday = 1705176000;  // 2024-01-13 20:00 UTC
+  const std::int64_t sunday = saturday + 14 * 3600;
+  const std::int64_t monday = saturday + 40 * 3600;
+  write_players(league.node(0).dir,
+                {{"Leader", 5000.0, 0.0, saturday}, {"Runner", 3000.0, 0.0, saturday}});
+  write_players(league.node(1).dir, {{"Zed", 4000.0, 0.0, saturday}});
+  Mailers mailers(league, binkd_, true);
+  const auto exchange = [&](std::int64_t now_s) {
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(league.run(league.node(k), "receive", now_s), 0) << league.err();
+      ASSERT_EQ(league.run(league.node(k), "send", now_s), 0) << league.err();
+      ASSERT_TRUE(mailers.poll_hub(k)) << mailers.log(league.node(k));
+    }
+    ASSERT_EQ(league.run(league.hub(), "hub", now_s), 0) << league.err();
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(mailers.poll_hub(k)) << mailers.log(league.node(k));
+      ASSERT_EQ(league.run(league.node(k), "receive", now_s), 0) << league.err();
+    }
+  };
+  exchange(saturday + 3600);
+  ASSERT_TRUE(installed(league.node(1), saturday));
+  EXPECT_EQ(installed(league.node(1), saturday)->top.front().name, "Leader");
+
+  log_in(league.node(0), "Leader", sunday);
+  exchange(sunday + 3600);
+  const auto final_week = installed(league.node(1), saturday);
+  ASSERT_TRUE(final_week);
+  EXPECT_EQ(final_week->players, 3u);
+  EXPECT_EQ(final_week->top.front().name, "Leader") << "he ended the week first";
+  EXPECT_EQ(final_week->top.front().cents, 500000);
+  const auto new_week = installed(league.node(1), sunday);
+  ASSERT_TRUE(new_week);
+  EXPECT_EQ(new_week->players, 1u);
+
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(league.run(league.node(k), "receive", monday), 0) << league.err();
+    const std::string asc = slurp(league.node(k).dir / "league.asc");
+    const std::size_t last = asc.find("Last week, the week of 2024-01-07: the winners");
+    ASSERT_NE(last, std::string::npos) << asc;
+    EXPECT_NE(asc.find("  1.  Leader", last), std::string::npos) << asc;
+    EXPECT_NE(asc.find("$5,000.00", last), std::string::npos) << asc;
+  }
+  EXPECT_TRUE(files_in(league.node(0).outbound()).empty()) << "everything was sent";
 }

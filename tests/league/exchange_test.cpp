@@ -11,6 +11,7 @@
 #include "league_fixture.h"
 #include "league_text.h"
 #include "packet.h"
+#include "trott_version.h"
 
 using namespace league_test;
 
@@ -44,7 +45,7 @@ TEST(LeagueExchange, EveryBoardGetsTheMergedRanks) {
     ASSERT_TRUE(s) << board->address;
     EXPECT_EQ(s->players, ranked.size());
     EXPECT_EQ(s->boards, 3u);
-    EXPECT_EQ(format_week(s->week), "2024-W02");
+    EXPECT_EQ(format_week(s->week), "2024-01-07");
     ASSERT_EQ(s->top.size(), 10u);
     for (std::size_t k = 0; k < 10; ++k) {
       EXPECT_EQ(s->top[k].rank, k + 1);
@@ -68,8 +69,8 @@ TEST(LeagueExchange, EveryBoardGetsTheMergedRanks) {
   // Equal net worth and equal names without case: the lower board address first.
   EXPECT_EQ(ranked[1].name, "Alice");
   EXPECT_EQ(ranked[2].name, "alice");
-  EXPECT_NE(league.node(1).log().find("installed: week 2024-W02"), std::string::npos);
-  EXPECT_NE(league.hub().log().find("accepted: 3 players of week 2024-W02"), std::string::npos);
+  EXPECT_NE(league.node(1).log().find("installed: week 2024-01-07"), std::string::npos);
+  EXPECT_NE(league.hub().log().find("accepted: 3 players of week 2024-01-07"), std::string::npos);
 }
 
 TEST(LeagueExchange, OnlyTheNewestPacketWaitsInTheOutbound) {
@@ -90,13 +91,6 @@ TEST(LeagueExchange, OnlyTheNewestPacketWaitsInTheOutbound) {
 }
 
 namespace {
-
-// The packet a node queued for the hub, as the hub will receive it.
-std::string queued_scores(League& league, int node, std::int64_t now_s = kWednesday) {
-  EXPECT_EQ(league.run(league.node(node), "send", now_s), 0) << league.err();
-  const auto files = files_in(league.node(node).dir / "league.spool" / "out");
-  return files.empty() ? "" : slurp(files.back());
-}
 
 bool has_line(const std::string& log, const std::string& file, const std::string& sender,
               const std::string& what) {
@@ -147,32 +141,25 @@ TEST(LeagueExchange, ForgedAndDamagedPacketsAreRejectedAndTheRestProcessed) {
   EXPECT_EQ(installed(league.node(0))->boards, 1u);
 }
 
-TEST(LeagueExchange, ReplaysOldWeeksAndFutureWeeksAreIgnored) {
+TEST(LeagueExchange, ReplaysAndOldWeeksAreIgnored) {
   League league(1);
   write_players(league.node(0).dir, kNode1);
   const std::string first = queued_scores(league, 0);
-  const std::string ahead = queued_scores(league, 0, kWednesday + 2 * kWeekS);
   const std::string old = queued_scores(league, 0, kWednesday - 2 * kWeekS);
-  const std::string next_week = queued_scores(league, 0, kWednesday + kWeekS);
   spit(league.hub().inbound() / "00000001.tlg", first);
   ASSERT_EQ(league.run(league.hub(), "hub"), 0);
-  // The same packet again, one from two weeks back, one from two weeks ahead: none is a
-  // rejection, each is removed and logged. One for next week is within the window.
+  // The same packet again and one from two weeks back: neither is a rejection, each is removed
+  // and logged.
   spit(league.hub().inbound() / "00000002.tlg", first);
   spit(league.hub().inbound() / "00000003.tlg", old);
-  spit(league.hub().inbound() / "00000004.tlg", ahead);
-  spit(league.hub().inbound() / "00000005.tlg", next_week);
   EXPECT_EQ(league.run(league.hub(), "hub"), 0) << league.err();
   EXPECT_TRUE(files_in(league.hub().inbound()).empty());
   EXPECT_FALSE(fs::exists(league.hub().inbound() / "bad"));
   const std::string log = league.hub().log();
   EXPECT_TRUE(has_line(log, "00000002.tlg", "21:1/101", "ignored: replay")) << log;
-  EXPECT_TRUE(has_line(log, "00000003.tlg", "21:1/101", "ignored: week 2023-W52 is an old week"))
+  EXPECT_TRUE(has_line(log, "00000003.tlg", "21:1/101", "ignored: week 2023-12-24 is an old week"))
       << log;
-  EXPECT_TRUE(has_line(log, "00000004.tlg", "21:1/101", "ignored: week 2024-W04 is too far ahead"))
-      << log;
-  EXPECT_TRUE(has_line(log, "00000005.tlg", "21:1/101", "accepted: 0 players of week 2024-W03"))
-      << log;
+  EXPECT_EQ(league.out(), "") << "a verb that goes well prints nothing without -v";
 }
 
 TEST(LeagueExchange, ANodeThatMissesAWeekIsNotRankedThatWeek) {
@@ -194,13 +181,13 @@ TEST(LeagueExchange, ANodeThatMissesAWeekIsNotRankedThatWeek) {
   league.deliver();
   ASSERT_EQ(league.run(league.node(0), "receive", next), 0);
   ASSERT_EQ(league.run(league.node(1), "receive", next), 0);
-  const auto silent = installed(league.node(1));
+  const auto silent = installed(league.node(1), next);
   ASSERT_TRUE(silent);
-  EXPECT_EQ(format_week(silent->week), "2024-W03");
+  EXPECT_EQ(format_week(silent->week), "2024-01-14");
   EXPECT_EQ(silent->boards, 1u);
   EXPECT_EQ(silent->players, kNode1.size());
   EXPECT_TRUE(silent->own.empty());
-  EXPECT_EQ(installed(league.node(0))->own.size(), kNode1.size());
+  EXPECT_EQ(installed(league.node(0), next)->own.size(), kNode1.size());
   // The hub's status shows when each node was last heard from.
   ASSERT_EQ(league.run(league.hub(), "status", next), 0);
   EXPECT_NE(league.out().find("21:1/101  Node 1 BBS  last heard 2024-01-17 12:00:00 UTC"),
@@ -227,12 +214,12 @@ TEST(LeagueExchange, NodesRefuseStrangersReplaysAndStaleStandings) {
   ASSERT_EQ(league.run(league.node(0), "receive", kWednesday + 60), 0);
   const std::string replay = late;
   league.exchange(kWednesday + kWeekS);
-  ASSERT_EQ(format_week(installed(league.node(0))->week), "2024-W03");
+  ASSERT_TRUE(installed(league.node(0), kWednesday + kWeekS));
 
   spit(league.node(0).inbound() / "0000000a.tlg", replay);
   EXPECT_EQ(league.run(league.node(0), "receive", kWednesday + kWeekS), 0);
   EXPECT_TRUE(has_line(league.node(0).log(), "0000000a.tlg", "21:1/100", "ignored: replay"));
-  EXPECT_EQ(format_week(installed(league.node(0))->week), "2024-W03");
+  EXPECT_TRUE(installed(league.node(0), kWednesday + kWeekS));
   // A packet from an address the node does not take standings from.
   spit(league.node(0).inbound() / "0000000b.tlg", queued_scores(league, 0));
   EXPECT_EQ(league.run(league.node(0), "receive", kWednesday + kWeekS), 1);
@@ -267,7 +254,101 @@ TEST(LeagueExchange, AHubWithNothingNewSendsNothing) {
   league.deliver();
   const auto first = files_in(league.node(0).inbound());
   EXPECT_EQ(first.size(), 1u) << "standings go to every node, also one that sent nothing";
-  ASSERT_EQ(league.run(league.hub(), "hub", kWednesday + 3600), 0);
+  ASSERT_EQ(league.run(league.hub(), "-v hub", kWednesday + 3600), 0);
   EXPECT_NE(league.out().find("Nothing new"), std::string::npos) << league.out();
   EXPECT_TRUE(files_in(league.hub().dir / "league.spool" / "out").empty());
+}
+
+TEST(LeagueOperations, VersionHelpAndKeys) {
+  League league(1);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(league::run_league({"--version"}, kWednesday, out, err), 0);
+  EXPECT_EQ(out.str(), std::string("tt_league (Trottarine) ") + kTrottVersion + "\n");
+  out.str("");
+  EXPECT_EQ(league::run_league({"--help"}, kWednesday, out, err), 0);
+  EXPECT_EQ(out.str().rfind("Usage: tt_league", 0), 0u) << out.str();
+  EXPECT_EQ(err.str(), "");
+  // pubkey prints the line keygen printed.
+  EXPECT_EQ(league.run(league.node(0), "pubkey"), 2) << "pubkey takes the key file";
+  out.str("");
+  EXPECT_EQ(
+      league::run_league({"pubkey", (league.node(0).dir / "secret.key").string()}, 0, out, err), 0);
+  EXPECT_EQ(out.str(), league.node(0).public_key + "\n");
+  // A key file others can read is refused, as ssh refuses one; so is a public key in its place.
+  const fs::path key = league.node(0).dir / "secret.key";
+  fs::permissions(key, fs::perms::group_read, fs::perm_options::add);
+  EXPECT_EQ(league.run(league.node(0), "send"), 2);
+  EXPECT_NE(league.err().find("is readable by group or others (mode 0640)"), std::string::npos)
+      << league.err();
+  EXPECT_NE(league.err().find("chmod 600"), std::string::npos);
+  spit(key, league.hub().public_key + "\n");
+  fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(league.run(league.node(0), "send"), 2);
+  EXPECT_NE(league.err().find("holds a public key"), std::string::npos) << league.err();
+}
+
+TEST(LeagueOperations, StatusSaysQueuedOrSentAndNamesAreWhole) {
+  League league(1);
+  const std::string long_bbs = "The Very Long Named Bulletin Board System of the Northern Shore";
+  league.write_config(league.node(0));
+  std::string cfg = slurp(league.node(0).dir / "league.cfg");
+  cfg.replace(cfg.find("BBSName Node 1 BBS"), 18, "BBSName " + long_bbs);
+  spit(league.node(0).dir / "league.cfg", cfg);
+  write_players(league.node(0).dir, kNode1);
+  ASSERT_EQ(league.run(league.node(0), "send"), 0);
+  ASSERT_EQ(league.run(league.node(0), "status"), 0);
+  EXPECT_NE(league.out().find("Week 2024-01-07: "), std::string::npos) << league.out();
+  EXPECT_NE(league.out().find(", queued at 2024-01-10 12:00:00 UTC"), std::string::npos)
+      << league.out();
+  league.deliver();  // the mailer takes it
+  ASSERT_EQ(league.run(league.node(0), "status"), 0);
+  EXPECT_NE(league.out().find("sent (the mailer took it)"), std::string::npos) << league.out();
+  ASSERT_EQ(league.run(league.hub(), "hub"), 0);
+  league.deliver();
+  ASSERT_EQ(league.run(league.node(0), "receive"), 0);
+  // The hub's bulletins name the board as its Node line does; the node's page names it whole.
+  EXPECT_NE(slurp(league.node(0).dir / "league.html").find(long_bbs), std::string::npos);
+}
+
+TEST(LeagueOperations, TheLastSundayPacketWaitsThroughTheWeeksSends) {
+  League league(1);
+  const std::int64_t sunday = 1705226400;  // 2024-01-14 10:00, the grace period of 2024-01-07
+  write_players(league.node(0).dir, {{"Ann", 2000.0, 0.0, sunday - 86400}});
+  ASSERT_EQ(league.run(league.node(0), "send", sunday), 0);
+  const std::string flo_sunday = slurp(league.node(0).outbound() / "00010064.flo");
+  EXPECT_EQ(std::count(flo_sunday.begin(), flo_sunday.end(), '\n'), 2)
+      << "last week's final scores and this week's";
+  // The mailer has not called yet; Wednesday's send replaces only this week's packet.
+  ASSERT_EQ(league.run(league.node(0), "send", sunday + 3 * 86400), 0);
+  const std::string flo = slurp(league.node(0).outbound() / "00010064.flo");
+  EXPECT_EQ(std::count(flo.begin(), flo.end(), '\n'), 2) << flo;
+  std::istringstream lines(flo);
+  std::vector<std::string> weeks;
+  for (std::string line; std::getline(lines, line);) {
+    const auto h = league::packet_header_of(line.substr(1));
+    ASSERT_TRUE(h) << line;
+    weeks.push_back(format_week(h->week));
+  }
+  std::sort(weeks.begin(), weeks.end());
+  EXPECT_EQ(weeks, (std::vector<std::string>{"2024-01-07", "2024-01-14"}));
+}
+
+TEST(LeagueOperations, LongInboundNamesAndASilentHub) {
+  League league(1);
+  write_players(league.node(0).dir, kNode1);
+  const std::string name = std::string(251, 'x') + ".tlg";
+  spit(league.hub().inbound() / name, "not a packet, with a name as long as a name may be");
+  EXPECT_EQ(league.run(league.hub(), "hub"), 1);
+  EXPECT_TRUE(files_in(league.hub().inbound()).empty()) << "moved to bad/ under a shorter name";
+  spit(league.hub().inbound() / name, "again");
+  EXPECT_EQ(league.run(league.hub(), "hub"), 1);
+  EXPECT_EQ(files_in(league.hub().inbound() / "bad").size(), 2u);
+  EXPECT_TRUE(files_in(league.hub().inbound()).empty()) << "and again: nothing blocks a run";
+  // A node whose hub never answers in a day of sending is warned that its address may be wrong.
+  ASSERT_EQ(league.run(league.node(0), "send"), 0);
+  EXPECT_EQ(league.err(), "");
+  ASSERT_EQ(league.run(league.node(0), "send", kWednesday + 2 * 86400), 0);
+  EXPECT_NE(league.err().find("warning: nothing has come from the hub 21:1/100"), std::string::npos)
+      << league.err();
 }

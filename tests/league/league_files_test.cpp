@@ -1,6 +1,8 @@
 // The league's pure file layer: the ISO week of UTC seconds, addresses and their file names, the
 // text helpers, league.cfg with its numbered problems, and league.dat written and read back.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include "ftn_address.h"
 #include "league_config.h"
@@ -10,36 +12,44 @@
 
 using namespace league;
 
-TEST(LeagueWeek, IsoWeekOfUtcSeconds) {
+// The league week is the door's: Sunday 00:00 to Sunday 00:00 of the board's local time, named by
+// its Sunday's date.
+TEST(LeagueWeek, TheGamesWeekByLocalTime) {
   struct Case {
+    const char* zone;
     std::int64_t calendar_s;
     const char* week;
   };
   const Case cases[] = {
-      {0, "1970-W01"},           // Thursday 1970-01-01
-      {1704067199, "2023-W52"},  // Sunday 2023-12-31 23:59:59
-      {1704067200, "2024-W01"},  // Monday 2024-01-01 00:00:00
-      {1704888000, "2024-W02"},  // Wednesday 2024-01-10
-      {1609459200, "2020-W53"},  // Friday 2021-01-01 is in 2020's week 53
-      {1609718400, "2021-W01"},  // Monday 2021-01-04
-      {1735516800, "2025-W01"},  // Monday 2024-12-30 starts 2025's week 1
-      {4102444800, "2099-W53"},  // Friday 2100-01-01 is in 2099's week 53
+      {"UTC", 0, "1969-12-28"},                        // Thursday 1970-01-01
+      {"UTC", 1704585599, "2023-12-31"},               // Saturday 2024-01-06 23:59:59
+      {"UTC", 1704585600, "2024-01-07"},               // Sunday 2024-01-07 00:00:00
+      {"UTC", 1704888000, "2024-01-07"},               // Wednesday 2024-01-10
+      {"UTC", 1735430400, "2024-12-29"},               // Sunday 2024-12-29: over the new year
+      {"America/New_York", 1704585600, "2023-12-31"},  // still Saturday evening there
+      {"America/New_York", 1704603600, "2024-01-07"},  // 05:00 UTC is midnight there
+      {"Pacific/Auckland", 1704542400, "2024-01-07"},  // Saturday 12:00 UTC is Sunday there
   };
   for (const Case& c : cases) {
-    const LeagueWeek week = league_week_of(c.calendar_s);
-    EXPECT_EQ(format_week(week), c.week) << c.calendar_s;
+    setenv("TZ", c.zone, 1);
+    tzset();
+    const LeagueWeek week = local_week_of(c.calendar_s);
+    EXPECT_EQ(format_week(week), c.week) << c.zone << " " << c.calendar_s;
     EXPECT_EQ(week_from_index(week_index(week)), week);
-    EXPECT_LE(week_start_s(week), c.calendar_s);
-    EXPECT_GT(week_start_s(week) + 7 * 86400, c.calendar_s);
+    EXPECT_LE(local_week_start_s(week), c.calendar_s);
+    EXPECT_GT(local_week_start_s(week_from_index(week_index(week) + 1)), c.calendar_s);
     EXPECT_EQ(parse_week(c.week), week);
   }
-  EXPECT_EQ(week_index(*parse_week("2024-W01")) - week_index(*parse_week("2023-W52")), 1);
-  EXPECT_TRUE(is_valid_week(2020, 53));
-  EXPECT_FALSE(is_valid_week(2021, 53));
-  for (const char* bad : {"2024-W00", "2021-W53", "2024-W1", "24-W01x", "2024W01", ""}) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(week_index(*parse_week("2024-01-07")) - week_index(*parse_week("2023-12-31")), 1);
+  EXPECT_EQ(format_week(week_of_date(2024, 1, 13)), "2024-01-07");
+  for (const char* bad : {"2024-01-08", "2024-02-30", "2024-1-07", "2024W01", "", "2024-13-01"}) {
     EXPECT_FALSE(parse_week(bad)) << bad;
   }
   EXPECT_EQ(format_utc(1704888000), "2024-01-10 12:00:00");
+  EXPECT_EQ(format_difference(4 * 3600 + 12 * 60 + 5), "4 h 12 min");
+  EXPECT_EQ(format_difference(-180), "3 min");
 }
 
 TEST(LeagueAddress, TextAndFileNames) {
@@ -162,44 +172,80 @@ TEST(LeagueConfig, ReportsEachBadLineWithItsNumber) {
   EXPECT_EQ(empty.problems[0].line, 0);
 }
 
-TEST(LeagueDat, WritesAndReadsBackAndSeesDamage) {
+namespace {
+
+Standings week_of(const char* sunday, std::int64_t first_cents) {
   Standings s;
   s.league = "TTL";
-  s.week = {2024, 2};
+  s.week = *parse_week(sunday);
   s.sequence = 77;
   s.updated_s = 1704888000;
   s.board = *parse_address("21:1/101");
   s.bbs_name = "Second\tBBS";  // a tab would break a line; it is dropped
   s.boards = 3;
   s.players = 48210;
-  s.top.push_back({1, 123456, *parse_address("21:1/100"), "Hub BBS", "Alice\x1b[5m"});
+  s.top.push_back({1, first_cents, *parse_address("21:1/100"), "Hub BBS", "Alice\x1b[5m"});
   s.top.push_back({2, -50, *parse_address("21:1/101"), "Second", "Bob"});
   s.own.push_back({2, -50, "Bob"});
-  const std::string text = format_league_dat(s);
+  s.members = {{*parse_address("21:1/100"), "Hub BBS"}, {*parse_address("21:1/101"), "Second"}};
+  return s;
+}
+
+}  // namespace
+
+TEST(LeagueDat, WritesAndReadsBackAndSeesDamage) {
+  LeagueFile file;
+  install_week(file, week_of("2024-01-07", 123456), *parse_week("2024-01-07"));
+  install_week(file, week_of("2023-12-31", 99), *parse_week("2024-01-07"));
+  const std::string text = format_league_dat(file);
   std::string error;
   const auto back = parse_league_dat(text, &error);
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->bbs_name, "SecondBBS");
-  EXPECT_EQ(back->top[0].name, "Alice[5m") << "control bytes never reach league.dat";
-  EXPECT_EQ(back->top[1].cents, -50);
-  EXPECT_EQ(back->players, 48210u);
-  ASSERT_NE(find_own(*back, "Bob"), nullptr);
-  EXPECT_EQ(find_own(*back, "Bob")->rank, 2u);
-  EXPECT_EQ(find_own(*back, "bob"), nullptr);
+  ASSERT_EQ(back->weeks.size(), 2u);
+  EXPECT_EQ(format_week(back->weeks[0].week), "2024-01-07") << "newest first";
+  const Standings& s = back->weeks[0];
+  EXPECT_EQ(s.top[0].name, "Alice[5m") << "control bytes never reach league.dat";
+  EXPECT_EQ(s.top[1].cents, -50);
+  EXPECT_EQ(s.players, 48210u);
+  ASSERT_NE(find_own(s, "Bob"), nullptr);
+  EXPECT_EQ(find_own(s, "Bob")->rank, 2u);
+  EXPECT_EQ(find_own(s, "bob"), nullptr);
+  EXPECT_EQ(back->week(*parse_week("2023-12-31"))->top[0].cents, 99);
+  EXPECT_EQ(back->members.size(), 2u);
 
   // Cut short anywhere, or with a line changed, it is damaged, never half-read.
   for (std::size_t cut = 0; cut < text.size(); cut += 7) {
     EXPECT_FALSE(parse_league_dat(text.substr(0, cut), nullptr)) << cut;
   }
   for (const auto& [from, to] :
-       std::vector<std::pair<std::string, std::string>>{{"End\t2\t1", "End\t2\t2"},
-                                                        {"Players\t48210", "Players\tmany"},
-                                                        {"Week\t2024-W02", "Week\t2024-W99"},
+       std::vector<std::pair<std::string, std::string>>{{"End\t2\t2", "End\t2\t3"},
+                                                        {"48210\t2\t1", "many\t2\t1"},
+                                                        {"Week\t2024-01-07", "Week\t2024-01-08"},
                                                         {"Own\t2\t-50\tBob\n", ""}}) {
     std::string edited = text;
     edited.replace(edited.find(from), from.size(), to);
     EXPECT_FALSE(parse_league_dat(edited, nullptr)) << from;
   }
+}
+
+// League.dat keeps last week whole, and each finished week's top ten for a year before that.
+TEST(LeagueDat, KeepsAYearOfFinishedWeeks) {
+  LeagueFile file;
+  const std::int64_t first = week_index(*parse_week("2023-01-01"));
+  for (std::int64_t w = first; w < first + 60; ++w) {
+    Standings s = week_of("2023-01-01", 1000 + w);
+    s.week = week_from_index(w);
+    install_week(file, s, s.week);
+  }
+  const LeagueWeek now = week_from_index(first + 59);
+  ASSERT_EQ(file.weeks.size(), 2u + kHistoryWeeks) << "this week, last week and 52 before";
+  EXPECT_EQ(file.weeks.front().week, now);
+  EXPECT_EQ(file.weeks.back().week, week_from_index(first + 59 - 1 - kHistoryWeeks));
+  EXPECT_FALSE(file.weeks[1].own.empty()) << "last week keeps the board's own ranks";
+  EXPECT_TRUE(file.weeks[2].own.empty()) << "older weeks keep their top ten only";
+  EXPECT_EQ(file.weeks[2].top.size(), 2u);
+  EXPECT_TRUE(parse_league_dat(format_league_dat(file), nullptr));
 }
 
 // The sample that ships in data/ reads cleanly except for the key a sysop must fill in.

@@ -4,6 +4,8 @@
 #include <sodium.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,9 @@ League::League(int nodes, bool hub_plays) : hub_plays_(hub_plays) {
   if (sodium_init() < 0) {
     throw std::runtime_error("libsodium cannot start");
   }
+  // The league week is the board's local one: the tests run in UTC unless one says otherwise.
+  setenv("TZ", "UTC", 1);
+  tzset();
   std::string pattern = (fs::temp_directory_path() / "trott-league-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary directory");
@@ -73,7 +78,13 @@ void League::write_config(const Board& b, const std::string& extra_lines) {
 int League::run(const Board& board, const std::string& verb, std::int64_t now_s) {
   std::ostringstream out;
   std::ostringstream err;
-  const int code = league::run_league({verb, (board.dir / "league.cfg").string()}, now_s, out, err);
+  std::vector<std::string> args;
+  std::istringstream words(verb);
+  for (std::string word; words >> word;) {
+    args.push_back(word);
+  }
+  args.push_back((board.dir / "league.cfg").string());
+  const int code = league::run_league(args, now_s, out, err);
   out_ = out.str();
   err_ = err.str();
   return code;
@@ -169,11 +180,11 @@ std::vector<Player> read_players(const fs::path& dir, std::int64_t week_s) {
   std::ifstream in(dir / "player.dat", std::ios::binary);
   game::PlayerData record{};
   in.read(reinterpret_cast<char*>(&record), sizeof record);
-  const league::LeagueWeek week = league::league_week_of(week_s);
+  const league::LeagueWeek week = league::local_week_of(week_s);
   while (in.read(reinterpret_cast<char*>(&record), sizeof record)) {
     const auto played_s =
         static_cast<std::int64_t>(static_cast<std::uint32_t>(record.LastTimePlayed));
-    if (league::league_week_of(played_s) == week && std::strcmp(record.Name, "*DELETED*") != 0) {
+    if (league::local_week_of(played_s) == week && std::strcmp(record.Name, "*DELETED*") != 0) {
       players.push_back({record.Name, record.CashOnHand, record.TotalDebt, played_s});
     }
   }

@@ -21,7 +21,7 @@ namespace league_test {
 
 namespace fs = std::filesystem;
 
-// 2024-01-10 12:00:00 UTC, a Wednesday of ISO week 2024-W02.
+// 2024-01-10 12:00:00 UTC, a Wednesday of the week of Sunday 2024-01-07 (the tests run in UTC).
 inline constexpr std::int64_t kWednesday = 1704888000;
 inline constexpr std::int64_t kWeekS = 7 * 86400;
 
@@ -82,7 +82,8 @@ class League {
   Board& hub() { return hub_; }
   Board& node(int k) { return nodes_[static_cast<std::size_t>(k)]; }
   std::size_t nodes() const { return nodes_.size(); }
-  // Runs "tt_league verb" for a board; its output is kept in out() and err().
+  // Runs "tt_league verb" for a board ("-v verb" for a verbose run); its output is kept in out()
+  // and err().
   int run(const Board& board, const std::string& verb, std::int64_t now_s = kWednesday);
   // Moves every attached file of every board's outbound to the addressed board's inbound.
   void deliver();
@@ -123,9 +124,33 @@ std::uint32_t rank_of(const std::vector<Expected>& ranked, const std::string& na
 // them (deleted ones left out).
 std::vector<Player> read_players(const fs::path& dir, std::int64_t week_s);
 
-// The standings a node installed, parsed.
-inline std::optional<league::Standings> installed(const Board& board) {
-  return league::parse_league_dat(slurp(board.dir / "league.dat"), nullptr);
+// The standings a board installed, parsed: the whole league.dat, and one week of it (the week
+// holding week_s, by default the fixture's Wednesday).
+inline std::optional<league::LeagueFile> installed_file(const Board& board,
+                                                        const std::string& stem = "league") {
+  return league::parse_league_dat(slurp(board.dir / (stem + ".dat")), nullptr);
+}
+inline std::optional<league::Standings> installed(const Board& board,
+                                                  std::int64_t week_s = kWednesday) {
+  const auto file = installed_file(board);
+  const league::Standings* s = file ? file->week(league::local_week_of(week_s)) : nullptr;
+  return s != nullptr ? std::optional<league::Standings>(*s) : std::nullopt;
+}
+
+// The packet a board queued last for the hub (net 1 node 100), as its .flo names it.
+inline fs::path last_queued(const Board& board) {
+  std::istringstream lines(slurp(board.outbound() / "00010064.flo"));
+  std::string last;
+  for (std::string line; std::getline(lines, line);) {
+    last = line;
+  }
+  return last.size() > 1 ? fs::path(last.substr(1)) : fs::path();
+}
+
+// The packet node k queues for the hub by a send at now_s, as the hub will receive it.
+inline std::string queued_scores(League& league, int node, std::int64_t now_s = kWednesday) {
+  EXPECT_EQ(league.run(league.node(node), "send", now_s), 0) << league.err();
+  return slurp(last_queued(league.node(node)));
 }
 
 // Files directly inside dir.

@@ -36,11 +36,11 @@ std::string slurp(const char* name) {
   return text.str();
 }
 
-// Standings of the harness's week (2024-W02) for board 21:1/101.
+// Standings of the harness's week (2024-01-07) for board 21:1/101.
 league::Standings standings() {
   league::Standings s;
   s.league = "Paddock";
-  s.week = {2024, 2};
+  s.week = {2024, 1, 7};
   s.sequence = 9;
   s.board = {21, 1, 101};
   s.bbs_name = "Second BBS";
@@ -56,6 +56,19 @@ league::Standings standings() {
   s.top[2].name = "Evil\x1b[2J";  // another board's name with a control sequence in it
   s.own.push_back({31, 500000, "Test Player"});
   return s;
+}
+
+// league.dat holding the given weeks.
+std::string dat_of(const std::vector<league::Standings>& weeks) {
+  league::LeagueFile file;
+  for (const league::Standings& s : weeks) {
+    league::install_week(file, s, {2024, 1, 7});
+  }
+  return league::format_league_dat(file);
+}
+
+std::string dat_of(const league::Standings& s) {
+  return dat_of(std::vector<league::Standings>{s});
 }
 
 std::set<std::string> directory() {
@@ -90,7 +103,7 @@ TEST(LeaguePage, WithoutLeagueCfgNothingAtAll) {
   const Baseline baseline = empty_session();
   test::Harness h;
   set_up_caller("Test Player");
-  spit("league.dat", league::format_league_dat(standings()));  // present, but no league.cfg
+  spit("league.dat", dat_of(standings()));  // present, but no league.cfg
   const auto files = directory();
   const auto start_ms = h.now_ms();
   EXPECT_EQ(h.run(game::ShowLeaguePage), -1);
@@ -112,14 +125,15 @@ TEST(LeaguePage, ShowsTheTopTenAndTheCallersPlace) {
     test::Harness h;
     set_up_caller(c.caller);
     spit("league.cfg", kConfig);
-    spit("league.dat", league::format_league_dat(standings()));
+    spit("league.dat", dat_of(standings()));
     h.type_when("Press any key", " ");
     EXPECT_EQ(h.run([&] {
       game::ShowLeaguePage();
       EXPECT_TRUE(h.screen_shows("Paddock League Standings")) << h.screen_dump();
     }),
               -1);
-    EXPECT_TRUE(h.screen_shows("Week 2024-W02: 48,210 players on 117 boards")) << h.screen_dump();
+    EXPECT_TRUE(h.screen_shows("Week of 2024-01-07: 48,210 players on 117 boards"))
+        << h.screen_dump();
     EXPECT_EQ(h.text_at(7, 3, 16), "   1. Player 1  ");
     EXPECT_EQ(h.attr_at(7, 9), 0x0E);
     EXPECT_EQ(h.text_at(9, 9, 8), "Evil[2J ") << "control bytes never reach the caller";
@@ -134,7 +148,7 @@ TEST(LeaguePage, ShowsTheTopTenAndTheCallersPlace) {
   test::Harness h;
   set_up_caller("Test Player");
   spit("league.cfg", kConfig);
-  spit("league.dat", league::format_league_dat(standings()));
+  spit("league.dat", dat_of(standings()));
   const auto start_s = h.calendar_time();
   h.run(game::ShowLeaguePage);
   EXPECT_GE(h.calendar_time() - start_s, 29);
@@ -143,19 +157,19 @@ TEST(LeaguePage, ShowsTheTopTenAndTheCallersPlace) {
 
 TEST(LeaguePage, MissingStaleDamagedOrForeignShowsNothingAndLogsOneLine) {
   league::Standings stale = standings();
-  stale.week = {2024, 1};
+  stale.week = {2023, 12, 24};
   league::Standings foreign = standings();
   foreign.board = {21, 1, 102};
-  const std::string good = league::format_league_dat(standings());
+  const std::string good = dat_of(standings());
   struct Case {
     std::string dat;  // "" = no league.dat
     const char* says;
   };
   const Case cases[] = {
       {"", "is missing"},
-      {league::format_league_dat(stale), "is stale: week 2024-W01, not 2024-W02"},
+      {dat_of(stale), "is stale: no standings of the week of 2024-01-07"},
       {good.substr(0, good.size() - 9), "is damaged"},
-      {league::format_league_dat(foreign), "another league or board"},
+      {dat_of(foreign), "another league or board"},
   };
   const Baseline baseline = empty_session();
   for (const Case& c : cases) {
@@ -190,7 +204,7 @@ TEST(LeaguePage, FollowsTheHighRollerListOnTheClosingScreen) {
   set_up_caller("Test Player");
   game::PDat.CashOnHand = 1000.0;
   spit("league.cfg", kConfig);
-  spit("league.dat", league::format_league_dat(standings()));
+  spit("league.dat", dat_of(standings()));
   h.run([] { game::UpdateHighScores(1000.0); });
   h.new_session();
   set_up_caller("Test Player");

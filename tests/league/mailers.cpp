@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 extern char** environ;
 
@@ -83,7 +84,42 @@ std::string find_binkd() {
   return "";
 }
 
-Mailers::Mailers(League& league, const std::string& binkd) : league_(league), binkd_(binkd) {
+std::string guide_sample(const std::string& which) {
+  std::istringstream lines(slurp(TROTT_LEAGUE_GUIDE));
+  std::string sample;
+  bool is_after_marker = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "<!-- binkd.cfg: " + which + " -->") {
+      is_after_marker = true;
+    } else if (is_after_marker && line.rfind("    ", 0) == 0) {
+      sample += line.substr(4) + "\n";
+    } else if (is_after_marker && !sample.empty()) {
+      break;
+    }
+  }
+  return sample;
+}
+
+std::string localised(std::string sample, const Board& board,
+                      const std::vector<std::pair<std::string, int>>& hosts) {
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    for (std::size_t at; (at = sample.find(from)) != std::string::npos;) {
+      sample.replace(at, from.size(), to);
+    }
+  };
+  fs::create_directories(board.dir / "insecure");
+  replace("/var/log/binkd/binkd", (board.dir / "binkd.log").string());
+  replace("/var/spool/ftn/outb", board.outbound().string());
+  replace("/var/spool/ftn/inb", board.inbound().string());
+  replace("/var/spool/ftn/insecure", (board.dir / "insecure").string());
+  for (const auto& [host, port] : hosts) {
+    replace(host + ":24554", "127.0.0.1:" + std::to_string(port));
+  }
+  return sample;
+}
+
+Mailers::Mailers(League& league, const std::string& binkd, bool from_guide)
+    : league_(league), binkd_(binkd), from_guide_(from_guide) {
   const int boards = 1 + static_cast<int>(league.nodes());
   for (int k = 0; k < boards; ++k) {
     ports_.push_back(free_port());
@@ -113,7 +149,34 @@ Mailers::~Mailers() {
   }
 }
 
+std::string Mailers::guide_config_for(const Board& board) const {
+  const std::vector<std::pair<std::string, int>> hosts = {
+      {"hub.example.com", ports_[0]},
+      {"second.example.org", ports_[1]},
+      {"paddock.example.net", ports_.size() > 2 ? ports_[2] : 0}};
+  const bool is_hub = board.address == league_.hub().address;
+  std::string sample = guide_sample(is_hub ? "hub" : "node");
+  int port = ports_[0];
+  if (board.address == "21:1/102") {
+    // The second node: the first's sample with its own address, name and password.
+    const auto replace = [&](const std::string& from, const std::string& to) {
+      sample.replace(sample.find(from), from.size(), to);
+    };
+    replace("address 21:1/101@fidonet", "address 21:1/102@fidonet");
+    replace("The Second Furlong BBS", "Paddock Online");
+    replace("SecretOne", "SecretTwo");
+    port = ports_[2];
+  } else if (!is_hub) {
+    port = ports_[1];
+  }
+  return localised(sample, board, hosts) + "conlog 0\ntry 0\nbindaddr 127.0.0.1\niport " +
+         std::to_string(port) + "\n";
+}
+
 std::string Mailers::config_for(const Board& board, int throttle) const {
+  if (from_guide_) {
+    return guide_config_for(board);
+  }
   const bool is_hub = board.address == league_.hub().address;
   int own_port = ports_[0];
   for (std::size_t k = 0; k < league_.nodes(); ++k) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "door.h"
 #include "league_fixture.h"
 #include "league_run.h"
 #include "player_scores.h"
@@ -86,7 +87,8 @@ TEST(LeagueMerge, RanksEveryEntryAsAPlainSortWould) {
         std::unique(entries.begin(), entries.end(),
                     [](const ScoreEntry& x, const ScoreEntry& y) { return x.name == y.name; }),
         entries.end());
-    const PacketHeader header{PacketKind::Scores, address, {21, 1, 100}, {2024, 2}, 1, 0, "T", ""};
+    const PacketHeader header{
+        PacketKind::Scores, address, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""};
     const fs::path file = scratch.root() / ("run" + std::to_string(b) + ".tlg");
     spit(file, scores_packet(header, entries, key));
     runs.push_back({address, "Board " + std::to_string(b), file});
@@ -126,16 +128,20 @@ TEST(LeagueBoardScores, PlayersOfTheWeekFromPlayerDat) {
                       {"Ann", 9999.0},  // a dead copy: login always finds the first Ann
                       {"Cy", std::nan(""), 0.0},
                       {"Next Monday", 100.0, 0.0, 1705276800}});
-  const BoardScores scores = read_board_scores(dir, {2024, 2});
+  BoardScores scores;
+  BoardScores none;
+  door::run_without_caller([&] {
+    scores = read_board_scores(dir, {2024, 1, 7});
+    none = read_board_scores(dir / "nowhere", {2024, 1, 7});
+  });
   ASSERT_TRUE(scores.is_read) << scores.error;
   ASSERT_EQ(scores.entries.size(), 2u);
-  EXPECT_EQ(scores.entries[0].name, "Ann");
+  EXPECT_EQ(scores.entries[0].name_view(), "Ann");
   EXPECT_EQ(scores.entries[0].cents, 130000);
-  EXPECT_EQ(scores.entries[1].name, "Bea");
+  EXPECT_EQ(scores.entries[1].name_view(), "Bea");
   EXPECT_EQ(scores.entries[1].cents, 100000) << "rounded to the cent";
   EXPECT_EQ(scores.left_out, 1) << "the player whose money is not a number";
   // No player.dat yet: a board without players, not an error.
-  const BoardScores none = read_board_scores(dir / "nowhere", {2024, 2});
   EXPECT_TRUE(none.is_read);
   EXPECT_TRUE(none.entries.empty());
 }
@@ -145,7 +151,8 @@ TEST(LeagueBoardScores, PlayersOfTheWeekFromPlayerDat) {
 TEST(LeagueMerge, ARunDamagedPartWayRanksWhatCameBefore) {
   League scratch(0);
   const SecretKey key = *load_key_file(scratch.hub().dir / "secret.key", nullptr);
-  const PacketHeader header{PacketKind::Scores, {21, 1, 7}, {21, 1, 100}, {2024, 2}, 1, 0, "T", ""};
+  const PacketHeader header{
+      PacketKind::Scores, {21, 1, 7}, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""};
   std::vector<ScoreEntry> entries;
   for (int k = 0; k < 40; ++k) {
     entries.push_back({10000 - k * 10, "P" + std::to_string(100 + k)});
@@ -155,7 +162,7 @@ TEST(LeagueMerge, ARunDamagedPartWayRanksWhatCameBefore) {
   packet[tenth] = 0;
   spit(scratch.root() / "damaged.tlg", packet);
   spit(scratch.root() / "good.tlg",
-       scores_packet({PacketKind::Scores, {21, 1, 8}, {21, 1, 100}, {2024, 2}, 1, 0, "T", ""},
+       scores_packet({PacketKind::Scores, {21, 1, 8}, {21, 1, 100}, {2024, 1, 7}, 1, 0, "T", ""},
                      entries, key));
   for (const std::size_t slices : {1, 3}) {
     WeekMerge merge({{{21, 1, 7}, "Damaged", scratch.root() / "damaged.tlg"},

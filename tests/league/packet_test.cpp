@@ -22,7 +22,7 @@ SecretKey key_from(unsigned char fill) {
 }
 
 PacketHeader scores_header() {
-  return {PacketKind::Scores, {21, 1, 101}, {21, 1, 100}, {2024, 2}, 5,
+  return {PacketKind::Scores, {21, 1, 101}, {21, 1, 100}, {2024, 1, 7}, 5,
           1704888000,         "TTL",        "Second BBS"};
 }
 
@@ -61,7 +61,7 @@ TEST(LeaguePacket, ScoresAndStandingsReadBack) {
   EXPECT_EQ(c.header.league, "TTL");
   EXPECT_EQ(c.header.bbs_name, "Second BBS");
   EXPECT_EQ(c.header.sequence, 5u);
-  EXPECT_EQ(format_week(c.header.week), "2024-W02");
+  EXPECT_EQ(format_week(c.header.week), "2024-01-07");
   EXPECT_EQ(c.header.from, (FtnAddress{21, 1, 101}));
 
   PacketHeader h = scores_header();
@@ -76,6 +76,9 @@ TEST(LeaguePacket, ScoresAndStandingsReadBack) {
   append_u32(standings, 2);
   append_own(standings, 2, 800, "Amy");
   append_own(standings, 7, 100, "Bo");
+  append_u32(standings, 2);  // members
+  append_member(standings, {{21, 1, 100}, "Hub"});
+  append_member(standings, {{21, 1, 101}, "Second"});
   sign_packet(standings, key);
   Standings s;
   const PacketCheck sc = check(standings, key, &s);
@@ -86,6 +89,21 @@ TEST(LeaguePacket, ScoresAndStandingsReadBack) {
   ASSERT_EQ(s.own.size(), 2u);
   EXPECT_EQ(s.own[1].rank, 7u);
   EXPECT_EQ(s.sequence, 5u);
+  ASSERT_EQ(s.members.size(), 2u);
+  EXPECT_EQ(s.members[1].bbs_name, "Second");
+
+  // A join request is signed by the key it carries; a removal notice has no body.
+  h.kind = PacketKind::Join;
+  const std::string join = signed_packet(h, key.public_key(), key);
+  MemorySource source(join);
+  const PacketCheck jc = check_packet(
+      source, join.size(), [](const PacketHeader&) -> const std::string* { return nullptr; },
+      nullptr);
+  ASSERT_TRUE(jc.is_sound) << jc.reason;
+  EXPECT_EQ(jc.join_key, key.public_key());
+  h.kind = PacketKind::Removal;
+  EXPECT_TRUE(check(signed_packet(h, "", key), key).is_sound);
+  EXPECT_FALSE(check(signed_packet(h, "x", key), key).is_sound) << "a removal has no body";
 }
 
 TEST(LeaguePacket, ForgedDamagedShortLargeAndStrangersAreRefused) {
@@ -139,7 +157,7 @@ TEST(LeaguePacket, SignedButBrokenInsideIsMalformed) {
   }
   // A week that does not exist is out of range even when signed.
   PacketHeader h = scores_header();
-  h.week = {2021, 53};
+  h.week = {2024, 1, 8};  // a Monday
   std::string packet;
   append_header(packet, h);
   append_u32(packet, 0);

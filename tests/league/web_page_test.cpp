@@ -27,7 +27,7 @@ namespace {
 league::Standings node_standings() {
   league::Standings s;
   s.league = "Paddock";
-  s.week = {2024, 2};
+  s.week = {2024, 1, 7};
   s.sequence = 3;
   s.updated_s = kWednesday;
   s.board = {21, 1, 101};
@@ -49,6 +49,23 @@ league::Standings node_standings() {
   return s;
 }
 
+constexpr league::LeagueWeek kThisWeek{2024, 1, 7};
+
+// This week's standings, last week's final ones and two weeks before them.
+league::LeagueFile node_file() {
+  league::LeagueFile file;
+  for (int back = 3; back >= 1; --back) {
+    league::Standings s = node_standings();
+    s.week = league::week_from_index(league::week_index(kThisWeek) - back);
+    s.top.resize(3);
+    s.top[0].name = "Winner " + std::to_string(back);
+    s.own.clear();
+    league::install_week(file, s, kThisWeek);
+  }
+  league::install_week(file, node_standings(), kThisWeek);
+  return file;
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -60,7 +77,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST(LeagueWebPage, SelfContainedAndEscaped) {
-  const std::string page = league::league_html(node_standings(), true);
+  const std::string page = league::league_html(node_file(), kThisWeek, true);
   EXPECT_EQ(page.find("<script"), std::string::npos) << "no script, not even from a name";
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("Second &amp; Furlong BBS"), std::string::npos);
@@ -71,10 +88,19 @@ TEST(LeagueWebPage, SelfContainedAndEscaped) {
   }
   EXPECT_NE(page.find("name=\"viewport\""), std::string::npos);
   EXPECT_NE(page.find("48,210 players on 117 boards"), std::string::npos);
-  // The board's own: three of the top ten, and its three ranked players.
-  EXPECT_EQ(count(page, "<tr class=\"own\">"), 3u + 3u);
+  // The board's own: three of the top ten, and its three ranked players; one of last week's three.
+  EXPECT_EQ(count(page, "<tr class=\"own\">"), 3u + 3u + 1u);
   // A hub's page, or another board's, marks nobody.
-  EXPECT_EQ(count(league::league_html(node_standings(), false), "class=\"own\""), 0u);
+  EXPECT_EQ(count(league::league_html(node_file(), kThisWeek, false), "class=\"own\""), 0u);
+  // Last week's winners under their heading, then the past weeks with their winners.
+  const std::size_t last = page.find("<h2>Last week</h2>");
+  ASSERT_NE(last, std::string::npos) << page;
+  EXPECT_LT(page.find("Winner 1"), page.find("<h2>Past weeks</h2>"));
+  EXPECT_GT(page.find("Winner 1"), last);
+  EXPECT_NE(page.find("<td class=\"rank\">2023-12-24</td><td class=\"name\">Winner 2</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("Winner 3"), std::string::npos);
 }
 
 namespace {
@@ -183,7 +209,7 @@ TEST(LeagueWebPage, ChromiumShowsTheStandings) {
   }
   League scratch(0);
   const fs::path page = scratch.root() / "league.html";
-  spit(page, league::league_html(node_standings(), true));
+  spit(page, league::league_html(node_file(), kThisWeek, true));
   const std::string url = "file://" + page.string();
 
   const std::string dom = run_chromium(chromium, scratch.root(), {"--dump-dom", url});
