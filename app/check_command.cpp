@@ -26,6 +26,7 @@
 #include "config.h"
 #include "door.h"
 #include "store/file_bytes.h"
+#include "store/player_renumbering.h"
 
 namespace game {
 
@@ -42,6 +43,8 @@ const char* verdict_word(Verdict verdict) {
       return "OK";
     case Verdict::Warn:
       return "WARN";
+    case Verdict::Left:
+      return "LEFT";
     case Verdict::Fail:
       break;
   }
@@ -192,9 +195,13 @@ bool back_up(const std::vector<const CheckItem*>& to_mend, const std::string& di
   return true;
 }
 
-// Mends one item, or says why not. The place for a guard that leaves a file alone (a player
-// online, say) with a reason: it returns Outcome::Left instead of mending.
+// Mends one item, or says why not: a player's files in temp/ are mended only while his name is
+// held (he is not playing, and a login of his waits for the mend).
 std::optional<MendResult> mend_or_leave(const CheckItem& item, const std::string& backup_dir) {
+  const MendGuard guard = guard_mend(item);
+  if (!guard.left.empty()) {
+    return MendResult{Outcome::Left, guard.left};
+  }
   return mend_file(item, backup_dir);
 }
 
@@ -285,6 +292,13 @@ std::optional<CheckOptions> parse_check_arguments(int argc, char** argv) {
 }
 
 int run_check(const CheckOptions& options, std::FILE* out) {
+  if (options.repair) {
+    // A sort broken off moves the players' files first, and changes of players' files broken off
+    // are made whole (those of players online are theirs to complete).
+    finish_player_renumbering();
+    std::string playing;
+    recover_offline_journals(&playing);
+  }
   const std::vector<CheckItem> items = run_checks(options);
   const bool has_failed = report(out, items);
   if (!options.repair) {

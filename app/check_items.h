@@ -11,8 +11,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "door.h"
 #include "store/file_checks.h"
 
 namespace game {
@@ -82,5 +84,33 @@ std::vector<CheckItem> check_data_files();
 // Mends item's file (under the game's locks, checking it again first); set-aside bytes go to
 // <backup_dir>/<file>.bad. Nothing when there was nothing left to mend.
 std::optional<MendResult> mend_file(const CheckItem& item, const std::string& backup_dir);
+
+// --- online_checks.cpp: the players online, whose files in temp/ are neither judged nor mended.
+struct OnlinePlayer {
+  std::string name;
+  std::uint32_t record = 0;  // his record in player.dat as a login finds it; 0 for none yet
+  int node = 0;
+  std::int64_t since_s = 0;
+  bool is_playing = true;  // false: another editor or repair holds his name for a moment
+};
+// Everyone another process holds the name of now, with the records the bytes of player.dat give.
+std::vector<OnlinePlayer> online_players(std::string_view players);
+std::string online_reason(const OnlinePlayer& player);  // "Amy is playing (node 2, since 14:03)"
+// The LEFT line that stands for an online player's files in temp/ (day_path: temp/<record>.dat).
+CheckItem left_player_files(const OnlinePlayer& player, const std::string& day_path);
+bool anyone_playing();  // a caller's session holds a name now
+// Held while a repair mends one player's files in temp/: his name, as maintenance. When it cannot
+// be held (he plays), left says why and nothing may be mended.
+struct MendGuard {
+  door::PlayerHold hold;
+  std::string left;
+};
+MendGuard guard_mend(const CheckItem& item);
+// A partial record set aside at the end of player.dat: the files of its number go to the backup
+// too (backup_dir/temp/<record>.<ext>.bad), since the next new player gets that number. Returns
+// what to add to the mend's sentence.
+std::string set_aside_files_of_lost_record(std::uint32_t record, const std::string& backup_dir);
+// The LEFT line of a player whose files a broken-off change (his journal) is still to complete.
+std::optional<CheckItem> left_for_journal(std::uint32_t record, const std::string& day_path);
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,7 @@
 #include "store/bet_types.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -48,7 +50,26 @@ struct Survey {
   ReadStatus top_three_read = ReadStatus::Missing;
   std::vector<PendingLine> pending;  // races being recorded, from their progress files
   std::int64_t today_s = 0;          // the start of today, local time
+  std::vector<OnlinePlayer> online;  // players online as player.dat was read
 };
+
+// The online player whose record is record, if any.
+const OnlinePlayer* online_with(const Survey& s, std::uint32_t record) {
+  for (const OnlinePlayer& player : s.online) {
+    if (player.record == record && record != 0) {
+      return &player;
+    }
+  }
+  return nullptr;
+}
+
+std::set<std::uint32_t> online_records(const std::vector<OnlinePlayer>& online) {
+  std::set<std::uint32_t> records;
+  for (const OnlinePlayer& player : online) {
+    records.insert(player.record);
+  }
+  return records;
+}
 
 std::int32_t horse_count(const Survey& s) {
   return static_cast<std::int32_t>(s.horses.size() / sizeof(HorseData));
@@ -142,12 +163,11 @@ bool read_held(HeldFile& file, std::string* bytes) {
   return size == 0 || file.read_at(0, bytes->data(), bytes->size());
 }
 
-// horse.dat is held while topthree.dat and the progress files are read, so that no race adds a
-// history in between (the game writes a race's top-three line and progress file first, then the
-// histories).
-Survey take_survey() {
+// horse.dat (held by the caller) is held while topthree.dat and the progress files are read, so
+// that no race adds a history in between (the game writes a race's top-three line and progress
+// file first, then the histories).
+Survey take_survey(HeldFile& horses) {
   Survey s;
-  HeldFile horses = HeldFile::open("horse.dat", "rb");
   s.top_three = read_file("topthree.dat", &s.top_three_read);
   s.pending = pending_lines();
   if (read_held(horses, &s.horses)) {
@@ -155,8 +175,8 @@ Survey take_survey() {
   } else {
     s.horses = read_file("horse.dat", &s.horses_read);
   }
-  horses.close();
   s.players = read_file("player.dat", &s.players_read);
+  s.online = online_players(s.players);
   s.today_s = start_of_today();
   return s;
 }
@@ -408,7 +428,7 @@ Mended mend_kind(FileKind kind, const Survey& s, const std::string& path, std::s
     case FileKind::Horses:
       return mend_horse_file(bytes);
     case FileKind::Players:
-      return mend_player_file(bytes);
+      return mend_player_file(bytes, online_records(online_players(bytes)));
     case FileKind::Tickets:
       return mend_tickets(path, bytes);
     case FileKind::TopThree:
@@ -523,6 +543,14 @@ void add_player_files(const Survey& s, std::vector<CheckItem>& items) {
     }
   }
   for (const auto& [record, files] : players) {
+    if (const OnlinePlayer* player = online_with(s, record)) {
+      items.push_back(left_player_files(*player, files.day));
+      continue;
+    }
+    if (std::optional<CheckItem> left = left_for_journal(record, files.day)) {
+      items.push_back(std::move(*left));
+      continue;
+    }
     if (fs::exists(files.day, error)) {
       append(items, day_items(s, record, files));
     }
@@ -573,9 +601,14 @@ std::optional<MendResult> mend_held(HeldFile& file, const CheckItem& item, const
   if (!file.replace(mended.bytes.data(), mended.bytes.size())) {
     return left(std::string("it cannot be written (") + door::file_fault_text(file.fault()) + ")");
   }
-  return MendResult{Outcome::Fixed, mended.set_aside.empty() ? mended.what
-                                                             : mended.what + " (in " + backup_dir +
-                                                                   "/" + item.file + ".bad)"};
+  std::string what = mended.set_aside.empty()
+                         ? mended.what
+                         : mended.what + " (in " + backup_dir + "/" + item.file + ".bad)";
+  if (item.kind == FileKind::Players && bytes.size() % sizeof(PlayerData) != 0) {
+    what += set_aside_files_of_lost_record(
+        static_cast<std::uint32_t>(bytes.size() / sizeof(PlayerData)), backup_dir);
+  }
+  return MendResult{Outcome::Fixed, what};
 }
 
 std::optional<MendResult> mend_records(const CheckItem& item, const std::string& backup_dir) {
@@ -585,7 +618,6 @@ std::optional<MendResult> mend_records(const CheckItem& item, const std::string&
   if (item.kind == FileKind::TopThree) {
     horses = HeldFile::open("horse.dat", "rb");
     read_held(horses, &s.horses);
-    s.pending = pending_lines();
   }
   HeldFile file = HeldFile::open(item.file.c_str(), "rb+");
   std::error_code error;
@@ -595,6 +627,15 @@ std::optional<MendResult> mend_records(const CheckItem& item, const std::string&
   if (!file) {
     return left(std::string("it cannot be opened to mend (") + door::file_fault_text(file.fault()) +
                 ")");
+  }
+  // With both files held no race can write its line now; one that wrote it already is a caller's.
+  if (item.kind == FileKind::TopThree && anyone_playing()) {
+    return left(
+        "callers are playing, and a race being recorded counts its runners first; run check "
+        "again when nobody plays");
+  }
+  if (item.kind == FileKind::TopThree) {
+    s.pending = pending_lines();
   }
   return mend_held(file, item, s, backup_dir);
 }
@@ -629,15 +670,50 @@ std::optional<MendResult> set_aside(const CheckItem& item, const std::string& ba
                                         ".bad); the game takes its race as not yet run"};
 }
 
+// A sort of player.dat broken off: the players' files are half moved, and judged once it is done.
+CheckItem renumbering_item() {
+  return {"temp/",
+          {Verdict::Left,
+           "a sort of the players was broken off; their files are judged once the next login, "
+           "the player editor or check --repair has completed it"},
+          Mend::None,
+          {},
+          FileKind::Day};
+}
+
+// A disagreement in topthree.dat while a caller plays may be his race being recorded.
+std::vector<CheckItem> top_three_items(const Survey& s) {
+  std::vector<CheckItem> items = file_items(s, "topthree.dat", FileKind::TopThree);
+  const bool is_playing = anyone_playing();
+  for (CheckItem& item : items) {
+    if (item.finding.verdict == Verdict::Fail && is_playing) {
+      item.finding = {Verdict::Left, item.finding.reason +
+                                         ", but callers are playing and a race being recorded "
+                                         "counts its runners first; run check again when "
+                                         "nobody plays"};
+      item.mend = Mend::None;
+    }
+  }
+  return items;
+}
+
 }  // namespace
 
 std::vector<CheckItem> check_data_files() {
-  const Survey s = take_survey();
+  // horse.dat stays held until the players' files are read: a sort of player.dat, which would
+  // renumber them meanwhile, holds it too.
+  HeldFile horses = HeldFile::open("horse.dat", "rb");
+  const Survey s = take_survey(horses);
   std::vector<CheckItem> items;
   append(items, file_items(s, "horse.dat", FileKind::Horses));
   append(items, file_items(s, "player.dat", FileKind::Players));
-  add_player_files(s, items);
-  append(items, file_items(s, "topthree.dat", FileKind::TopThree));
+  if (player_renumbering_is_pending()) {
+    items.push_back(renumbering_item());
+  } else {
+    add_player_files(s, items);
+  }
+  horses.close();
+  append(items, top_three_items(s));
   append(items, file_items(s, "highscor.dat", FileKind::HighScores));
   append(items, file_items(s, "online.hlp", FileKind::Help));
   return items;

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "door.h"
@@ -307,6 +309,22 @@ std::FILE* DataFile::into_stream(const char* mode) {
     fd_ = -1;
   }
   return stream;
+}
+
+FileFault make_directory(const char* path) {
+  if (const FileFault fault = planned(FileStep::OpenToWrite, path); fault != FileFault::None) {
+    return fault;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return fault_of(error.value());
+}
+
+FileFault rename_file(const char* from, const char* to) {
+  if (const FileFault fault = planned(FileStep::Rename, from); fault != FileFault::None) {
+    return fault;
+  }
+  return ::rename(from, to) == 0 ? FileFault::None : fault_of(errno);
 }
 
 FileFault sync_directory(const char* path) {

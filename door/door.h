@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr bool TRUE = true;
 inline constexpr bool FALSE = false;
@@ -319,9 +320,90 @@ class DataFile {
 };
 
 FileFault remove_file(const char* path);  // Missing when there is none
+// Makes the directory path and any missing above it (a step OpenToWrite for the plan); None when it
+// is there already.
+FileFault make_directory(const char* path);
+// Gives the file from the name to in one rename (a step Rename for the plan), replacing what to
+// named; Missing when there is no file from.
+FileFault rename_file(const char* from, const char* to);
 // Syncs the directory that holds path, so that the files made, renamed or removed in it stay so
 // after a crash; a plan sees it as a Sync step on that directory.
 FileFault sync_directory(const char* path);
+
+}  // namespace door
+
+// --- Who is online: one session per player. A session holds its player's name from before the
+// login reads player.dat until its exit processing is done (the saves of od_before_exit included):
+// an exclusive lock on temp/online/<name>.hold in the data directory, the name encoded by
+// hold_file_name so that no byte of it reaches a path as it is. The system lets go of the lock
+// when the process ends, however it ends. Being keyed by the stored name, a hold survives any
+// renumbering of player.dat. Maintenance (the editors, check --repair) holds a name only for the
+// moment it changes that player's files, and asks players_online who holds one.
+namespace door {
+
+enum class HoldKind : std::uint8_t {
+  Playing,      // a caller's session
+  Maintenance,  // an editor or a repair changing that player's files
+};
+
+enum class HoldResult : std::uint8_t {
+  Held,    // the name is held by the asker now
+  Busy,    // another process kept it past the wait
+  Failed,  // the hold file could not be made or locked (a read-only disk, say)
+};
+
+// One name held, as its hold file describes it.
+struct PlayerOnline {
+  std::string name;  // the player's name as player.dat stores it
+  HoldKind kind = HoldKind::Playing;
+  int node = 0;                  // the holder's od_control.od_node
+  long pid = 0;                  // the holder's process
+  std::int64_t since_s = 0;      // calendar time the hold was taken
+  std::uint32_t record = 0;      // the player's record in player.dat; 0 until the login found it
+  bool is_this_process = false;  // held by the process that asks
+};
+
+// A hold on one name, from take until release or destruction. Move-only.
+class PlayerHold {
+ public:
+  PlayerHold() = default;
+  // Takes the hold on name, retrying for wait_ms (servicing the door between tries) while another
+  // process has it. *result says how it went (with why, when given, the fault of a Failed);
+  // holds nothing unless Held.
+  static PlayerHold take(std::string_view name, HoldKind kind, std::int64_t wait_ms,
+                         HoldResult* result, FileFault* why = nullptr);
+  PlayerHold(PlayerHold&& other) noexcept;
+  PlayerHold& operator=(PlayerHold&& other) noexcept;
+  PlayerHold(const PlayerHold&) = delete;
+  PlayerHold& operator=(const PlayerHold&) = delete;
+  ~PlayerHold();  // releases
+
+  explicit operator bool() const { return static_cast<bool>(file_); }
+  const std::string& name() const { return info_.name; }
+  void note_record(std::uint32_t record);  // writes the record number into the hold file
+  void release();                          // removes the hold file and lets go of it
+
+ private:
+  void write_info();
+
+  DataFile file_;
+  std::string path_;  // absolute, so that a change of directory does not lose it
+  PlayerOnline info_;
+};
+
+// The current session's own hold on name (HoldKind::Playing), kept until its exit processing is
+// done; Held at once when the session holds it already.
+HoldResult hold_player_for_session(std::string_view name, std::int64_t wait_ms,
+                                   FileFault* why = nullptr);
+void note_session_record(std::string_view name, std::uint32_t record);  // see note_record
+// Every name some process holds now, in name order; each hold file is tried once, never waited
+// on. Hold files left by processes that ended are passed over (and left in place).
+std::vector<PlayerOnline> players_online();
+std::string hold_file_name(std::string_view name);  // "<encoded name>.hold"
+// The holder for the sysop: "Amy is playing (node 2, since 14:03)", or for maintenance "Amy's files
+// are being changed by an editor or a repair (node 0, since 14:03)".
+std::string holder_text(const PlayerOnline& holder);
+inline constexpr char kHoldDirectory[] = "temp/online";
 
 }  // namespace door
 

@@ -115,6 +115,21 @@ bool Session::owns_window(const ODWindow* window) const {
                      [window](const std::unique_ptr<ODWindow>& w) { return w.get() == window; });
 }
 
+void Session::keep_hold(PlayerHold hold) {
+  holds_.push_back(std::move(hold));
+}
+
+bool Session::keeps_hold(std::string_view name) const {
+  return std::any_of(holds_.begin(), holds_.end(),
+                     [name](const PlayerHold& hold) { return hold.name() == name; });
+}
+
+PlayerHold* Session::kept_hold(std::string_view name) {
+  const auto it = std::find_if(holds_.begin(), holds_.end(),
+                               [name](const PlayerHold& hold) { return hold.name() == name; });
+  return it == holds_.end() ? nullptr : &*it;
+}
+
 bool Session::release_window(ODWindow* window) {
   const auto it = std::find_if(windows_.begin(), windows_.end(),
                                [window](const auto& w) { return w.get() == window; });
@@ -343,6 +358,8 @@ bool Session::run_exit_processing(int errorlevel, ODEndReason reason) {
 }
 
 void Session::finish_exit() {
+  // The session's saves are done: another node may let the player in now.
+  holds_.clear();
   if (transport_->has_carrier()) {
     flush();
     transport_->write_all("\x1b[0m\r\n");

@@ -74,6 +74,11 @@ class Session {
   ODWindow* adopt_window(std::unique_ptr<ODWindow> window);
   bool owns_window(const ODWindow* window) const;  // an open window of this session
   bool release_window(ODWindow* window);  // false when it is not an open window of this session
+  // Holds on players' names belong to the session until its exit processing has run
+  // od_before_exit; then they are let go.
+  void keep_hold(PlayerHold hold);
+  bool keeps_hold(std::string_view name) const;
+  PlayerHold* kept_hold(std::string_view name);  // nullptr when the session keeps none on name
 
  private:
   void read_input();
@@ -100,6 +105,7 @@ class Session {
   std::string out_;
   std::function<void()> poll_hook_;
   std::vector<std::unique_ptr<ODWindow>> windows_;
+  std::vector<PlayerHold> holds_;
 };
 
 Session* current_session();

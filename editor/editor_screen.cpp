@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "door.h"
 
@@ -29,6 +31,33 @@ void show_notice(int right, const char* line_1, const char* line_2) {
   od_disp_str(line_1);
   od_set_cursor(10, 26);
   od_disp_str(line_2);
+  od_get_key(TRUE);
+  if (box != nullptr) {
+    od_window_remove(box);
+  }
+}
+
+void show_left_notice(const std::string& what, const std::string& why) {
+  constexpr std::size_t kWidth = 66;
+  constexpr std::size_t kMostLines = 3;
+  std::vector<std::string> lines{what};
+  std::string rest = why;
+  while (!rest.empty() && lines.size() <= kMostLines) {
+    std::size_t cut = rest.size() <= kWidth ? rest.size() : rest.rfind(' ', kWidth);
+    cut = cut == std::string::npos || cut == 0 ? kWidth : cut;
+    lines.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  lines.emplace_back("Press any key to continue");
+  const int top = 8;
+  const int bottom = top + static_cast<int>(lines.size()) + 1;
+  ODWindow* box =
+      od_window_create(6, top, 75, bottom, nullptr, kFrameColour, kTitleColour, kFrameColour, 0);
+  od_set_attrib(kFrameColour);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    od_set_cursor(top + 1 + static_cast<int>(k), 8);
+    od_printf("%.66s", lines[k].c_str());
+  }
   od_get_key(TRUE);
   if (box != nullptr) {
     od_window_remove(box);

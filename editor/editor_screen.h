@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ODWindow;
 
@@ -29,6 +30,10 @@ ODWindow* draw_editor_frame(const char* title, const char* commands_1, const cha
 // A small box at left 24, top 8 with two lines, waiting for any key; for refusals and failed
 // searches.
 void show_notice(int right, const char* line_1, const char* line_2);
+
+// A wider box for what the editor left undone while callers play: the first line says what, the
+// reason follows (wrapped to the box, at most three lines), then "Press any key to continue".
+void show_left_notice(const std::string& what, const std::string& why);
 
 // The "^Yes|^No" pop-up; true only when Yes was chosen.
 bool ask_yes(const char* question, int left, int top);

@@ -4,6 +4,7 @@
 // after a command ends. Leaving packs horse.dat when enough records are marked deleted.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door.h"
 #include "editor.h"
@@ -61,6 +62,15 @@ void BlankTheFields() {
     editor::blank_at(factor_row[i], factor_field_col[i], 3);
   }
   editor::blank_at(23, 1, 40);
+}
+
+// The sort after a change; it waits while callers play, and then says so.
+void sort_or_say_why() {
+  const std::string left = editor::sort_horses();
+  if (!left.empty()) {
+    editor::show_left_notice("horse.dat is not sorted now:",
+                             left + "; it is sorted at the next change made while nobody plays");
+  }
 }
 
 void draw_horse_screen() {
@@ -163,7 +173,7 @@ void HorseFileAdd(HorseData* record, std::int32_t* index, std::int32_t* max_inde
     }
   }
   if (added) {
-    editor::sort_horses();
+    sort_or_say_why();
     if (FindRecord(last_horse_displayed, record, index, *max_index) == 0) {
       *index = 0;
     }
@@ -181,7 +191,7 @@ void HorseEditCurrentRecord(HorseData* record, std::int32_t* index, std::int32_t
   char new_name[sizeof record->Name];
   std::memcpy(new_name, record->Name, sizeof new_name);
   PutHorseRecord(record, index);
-  editor::sort_horses();
+  sort_or_say_why();
   // The index follows the horse to its new place.
   std::int32_t found = 0;
   if (FindRecord(new_name, record, &found, max_index) == 1) {
@@ -214,7 +224,7 @@ void delete_horse(HorseData* record, std::int32_t* index) {
   std::snprintf(record->Name, sizeof record->Name, "%s", kDeletedName);
   DeleteHorseHistory(record);
   PutHorseRecord(record, index);
-  editor::sort_horses();
+  sort_or_say_why();
 }
 
 void delete_history(HorseData* record, std::int32_t* index, std::int32_t max_index) {
@@ -331,7 +341,11 @@ void HorseFile() {
       break;
     }
   }
-  PackHorseData(&TempRecord, &max_horse_index);
+  const std::string left = PackHorseData(&TempRecord, &max_horse_index);
+  if (!left.empty()) {
+    editor::show_left_notice("horse.dat is not packed now:",
+                             left + "; it is packed when the editor is left while nobody plays");
+  }
   if (frame != nullptr) {
     od_window_remove(frame);
   }

@@ -4,7 +4,8 @@
 // and when. Sorting and packing write the whole new file before it replaces horse.dat in one
 // rename, so a crash or a failed step at any moment leaves a complete horse.dat, old or new; and
 // since they give horses new record numbers, every day file's card is carried over to them while
-// the new file is still held.
+// the new file is still held. Neither runs while a caller plays: his card, in memory, would go
+// back to the file in the old numbers at his next save.
 #include "horse_records.h"
 
 #include <cstring>
@@ -13,8 +14,10 @@
 
 #include "common/file_time.h"
 #include "common/r250.h"
+#include "door.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
 
@@ -76,11 +79,25 @@ void renumber_day_files(const std::vector<std::int32_t>& moved, std::int32_t cou
   }
 }
 
+// Why the cards may not be renumbered now, "" when they may: asked while horse.dat is held, so
+// that no login can read its card meanwhile. A caller online keeps his card in memory and would
+// save it back in the old numbers; a journal left holds a day in the old numbers.
+std::string reason_to_keep_order() {
+  finish_player_renumbering();  // a sort of player.dat broken off: its days are half moved
+  return reason_players_wait();
+}
+
 // Sorts horse.dat (packing it when drop_deleted) with the day cards carried along; the new count,
-// or -1 after a failure.
+// -1 after a failure, or kReorderLeft with *left saying why it waits.
 std::int32_t reorder(bool drop_deleted, HorseData* buffer, std::int32_t max_index,
-                     const char* operation) {
-  return reorder_horse_file(drop_deleted, max_index, buffer, renumber_day_files, operation);
+                     const char* operation, std::string* left) {
+  if (!recover_offline_journals(left)) {
+    return kReorderLeft;
+  }
+  return reorder_horse_file(drop_deleted, max_index, buffer, renumber_day_files, operation, [left] {
+    *left = reason_to_keep_order();
+    return left->empty();
+  });
 }
 
 }  // namespace
@@ -114,24 +131,28 @@ void DeleteAllHistory(std::int32_t max_index) {
   remove_top_three_file();
 }
 
-void PackHorseData(HorseData* record, std::int32_t* max_index) {
+std::string PackHorseData(HorseData* record, std::int32_t* max_index) {
   const char* operation = "PackHorseData";
   if (*max_index <= 0 ||
       count_deleted_horses(*max_index, kPackThreshold, operation) < kPackThreshold) {
-    return;
+    return "";
   }
-  const std::int32_t kept = reorder(true, record, *max_index, operation);
+  std::string left;
+  const std::int32_t kept = reorder(true, record, *max_index, operation, &left);
   if (kept >= 0) {
     *max_index = kept;
   }
+  return left;
 }
 
-void sort_horses() {
+std::string sort_horses() {
   HorseData scratch{};
+  std::string left;
   const std::int32_t count = HowManyHorses();
   if (count > 0) {
-    reorder(false, &scratch, count, "SortHorseData");
+    reorder(false, &scratch, count, "SortHorseData", &left);
   }
+  return left;
 }
 
 void store_new_horse(HorseData* record, std::int32_t* index, std::int32_t* max_index) {

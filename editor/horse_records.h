@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "store/records.h"
 
@@ -27,9 +28,11 @@ void DeleteAllHistory(std::int32_t max_index);
 // through horse.new renamed over it once complete; *max_index becomes the new count. Every day
 // file's card follows its horses to their new numbers, and a race that named a horse packed away
 // is redrawn with its open tickets voided. When the rebuild fails horse.dat stays as it was.
-void PackHorseData(game::HorseData* record, std::int32_t* max_index);
-// The editor's sort after a change (SortHorseData's order), with the day cards carried along.
-void sort_horses();
+// While callers play nothing is rebuilt; the result then names them ("" otherwise).
+std::string PackHorseData(game::HorseData* record, std::int32_t* max_index);
+// The editor's sort after a change (SortHorseData's order), with the day cards carried along; not
+// while callers play, whom the result then names.
+std::string sort_horses();
 
 // Stores a new horse over the first deleted record, or appends it; *index becomes its record number
 // and *max_index grows when it was appended.

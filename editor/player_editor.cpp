@@ -2,10 +2,15 @@
 // shown), paged in name order after a sort on entry, with editing of the name, the last played
 // date, the cash and the debt, searching and deleting by renaming. The file is never compacted, and
 // nothing but the edited or renamed record is ever written back, so its size never changes here.
+// While callers play, the editor names them and leaves alone what is theirs: the sort (which would
+// renumber them and their files) waits until nobody plays, and a record is written only under the
+// hold of its player's name, while no session of his runs, and only when it is still what was
+// shown.
 #include "player_editor.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/file_time.h"
 #include "door.h"
@@ -13,6 +18,7 @@
 #include "editor_screen.h"
 #include "field_text.h"
 #include "screen/help.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/state.h"
 
@@ -27,6 +33,62 @@ bool player_name_stored(const char* name, std::int32_t max_index) {
 namespace {
 
 constexpr int kFieldCount = 4;  // name, last played, cash on hand, total debt
+constexpr std::int64_t kHoldWaitMs = 2000;
+
+// The names a record is written under, held while the editor writes it: a login of the player
+// waits for the write, and a session of his means the record is his own to write, not the
+// editor's. left says who plays when a name could not be held.
+struct EditHold {
+  door::PlayerHold names[2];
+  std::string left;
+};
+
+EditHold hold_for_edit(const char* stored_name, const char* new_name) {
+  EditHold hold;
+  const char* names[2] = {stored_name, new_name};
+  for (int k = 0; k < 2 && hold.left.empty(); ++k) {
+    if (k == 1 && std::strcmp(new_name, stored_name) == 0) {
+      break;
+    }
+    door::HoldResult result = door::HoldResult::Failed;
+    hold.names[k] =
+        door::PlayerHold::take(names[k], door::HoldKind::Maintenance, kHoldWaitMs, &result);
+    if (result == door::HoldResult::Busy) {
+      hold.left =
+          std::string(names[k]) + " is playing; edit the record when " + names[k] + " has left";
+    } else if (result == door::HoldResult::Failed) {
+      hold.left =
+          std::string("the hold on ") + names[k] + " cannot be made in " + door::kHoldDirectory;
+    }
+  }
+  return hold;
+}
+
+// Writes changed over the record at index, which was shown as shown; says why when it did not.
+bool write_edited(std::uint32_t index, const PlayerData& shown, const PlayerData& changed) {
+  const EditHold hold = hold_for_edit(shown.Name, changed.Name);
+  if (!hold.left.empty()) {
+    editor::show_left_notice("The record is left as it was:", hold.left);
+    return false;
+  }
+  if (!replace_player_if_unchanged(index, shown, changed)) {
+    editor::show_left_notice("The record is left as it was:",
+                             std::string(shown.Name) +
+                                 " played or the file was sorted since it was shown; it is shown "
+                                 "again as it is now");
+    return false;
+  }
+  return true;
+}
+
+// The sort after entering or an edit; says why when it waits for players to leave.
+void sort_or_say_why() {
+  const PlayerSortResult sorted = sort_players_with_days();
+  if (!sorted.is_sorted && !sorted.left.empty()) {
+    editor::show_left_notice("The players are not sorted now:",
+                             sorted.left + "; the sort waits until nobody plays");
+  }
+}
 constexpr std::size_t kCashFieldLength = 20;
 constexpr std::size_t kDebtFieldLength = 8;
 
@@ -141,14 +203,17 @@ void EditPlayerRecord(PlayerData* record, std::int32_t max_index) {
 }
 
 void EditCurrentPlayerRecord(PlayerData* record, std::uint32_t* index, std::int32_t max_index) {
+  const PlayerData shown = *record;
   EditPlayerRecord(record, max_index);
   if (!editor::ask_yes("Accept these changes?", 27, 12)) {
     return;
   }
   char new_name[sizeof record->Name];
   std::memcpy(new_name, record->Name, sizeof new_name);
-  SavePlayerRecord(record, index);
-  SortPlayerData();
+  if (!write_edited(*index, shown, *record)) {
+    return;
+  }
+  sort_or_say_why();
   // The record number follows the player to his new place.
   std::uint32_t found = 1;
   if (FindPlayerRecord(new_name, record, &found, max_index) == 1) {
@@ -182,8 +247,9 @@ void SearchForPlayerRecord(PlayerData* record, std::uint32_t* index, std::int32_
 
 void delete_player(PlayerData* record, std::uint32_t* index) {
   if (editor::ask_yes("Delete this Record?", 40, 10)) {
-    std::snprintf(record->Name, sizeof record->Name, "%s", kDeletedName);
-    SavePlayerRecord(record, index);
+    PlayerData deleted = *record;
+    std::snprintf(deleted.Name, sizeof deleted.Name, "%s", kDeletedName);
+    write_edited(*index, *record, deleted);
   }
 }
 
@@ -253,7 +319,7 @@ void PlayerFile() {
   draw_player_labels();
   const std::int32_t max_player_index = HowManyPlayers();
   if (max_player_index > 1) {
-    SortPlayerData();
+    sort_or_say_why();
   }
   for (;;) {
     if (update_display) {

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "store/record_files.h"
 #include "store/state.h"
@@ -201,6 +203,7 @@ CardReport check_card(const DayData& day, std::int32_t horse_count) {
 }
 
 std::string describe_card(const CardReport& report, std::int32_t horse_count) {
+  std::string all;
   for (int r = 0; r < 3; ++r) {
     if (report.fault[r] == CardFault::None) {
       continue;
@@ -222,9 +225,26 @@ std::string describe_card(const CardReport& report, std::int32_t horse_count) {
             .append(" (6 to 12 run)");
         break;
     }
-    return text;
+    all.append(all.empty() ? "" : "; ").append(text);
   }
-  return "";
+  return all;
+}
+
+std::string race_list_text(const bool (&races)[3]) {
+  std::vector<std::string> numbers;
+  for (int r = 0; r < 3; ++r) {
+    if (races[r]) {
+      numbers.push_back(std::to_string(r + 1));
+    }
+  }
+  if (numbers.empty()) {
+    return "no race";
+  }
+  std::string text = numbers.size() == 1 ? "race " : "races ";
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    text += (k == 0 ? "" : (k + 1 == numbers.size() ? " and " : ", ")) + numbers[k];
+  }
+  return text;
 }
 
 std::string day_index_fault(const DayData& day) {
@@ -324,7 +344,22 @@ Finding check_day_file(std::string_view bytes, std::int32_t horse_count, bool is
   return ok("race " + std::to_string(day.RacesCompleted + 1) + " of 3 is next");
 }
 
+Bet void_ticket() {
+  Bet bet{};
+  bet.Type = kVoidTicketType;
+  std::snprintf(bet.Date, sizeof bet.Date, "VOIDED");
+  return bet;
+}
+
+bool is_void_ticket(const Bet& bet) {
+  const Bet blank = void_ticket();
+  return std::memcmp(&bet, &blank, sizeof bet) == 0;
+}
+
 const char* ticket_fault(const Bet& bet) {
+  if (is_void_ticket(bet)) {
+    return nullptr;
+  }
   if (bet.Type > 12) {
     return "its bet type is not one of the 13";
   }
@@ -351,15 +386,19 @@ const char* ticket_fault(const Bet& bet) {
 
 Finding check_ticket_file(std::string_view bytes) {
   const std::size_t count = whole_records<Bet>(bytes);
+  std::size_t voided = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    if (const char* why = ticket_fault(record_at<Bet>(bytes, k))) {
+    const Bet bet = record_at<Bet>(bytes, k);
+    if (const char* why = ticket_fault(bet)) {
       return fail("ticket " + std::to_string(k + 1) + " is damaged: " + why);
     }
+    voided += is_void_ticket(bet) ? 1 : 0;
   }
   if (bytes.size() % sizeof(Bet) != 0) {
     return fail(tail_text<Bet>(bytes, "ticket (53 bytes each)"));
   }
-  return ok(plural(count, "ticket", "tickets"));
+  return ok(plural(count, "ticket", "tickets") +
+            (voided > 0 ? " (" + std::to_string(voided) + " voided)" : ""));
 }
 
 Finding check_race_progress_file(std::string_view bytes) {
@@ -464,7 +503,7 @@ Mended mend_horse_file(std::string_view bytes) {
           "the partial record at the end set aside"};
 }
 
-Mended mend_player_file(std::string_view bytes) {
+Mended mend_player_file(std::string_view bytes, const std::set<std::uint32_t>& leave) {
   const std::size_t count = whole_records<PlayerData>(bytes);
   if (count == 0) {
     return {header_record(), std::string(bytes), "its header record written"};
@@ -474,7 +513,7 @@ Mended mend_player_file(std::string_view bytes) {
   std::size_t zeroed = 0;
   for (std::size_t k = 1; k < count; ++k) {
     auto player = record_at<PlayerData>(bytes, k);
-    if (!has_money_fault(player)) {
+    if (!has_money_fault(player) || leave.count(static_cast<std::uint32_t>(k)) != 0) {
       continue;
     }
     // The record keeps its place: its number names the player's day and ticket files.
@@ -496,10 +535,14 @@ Mended mend_player_file(std::string_view bytes) {
 Mended mend_ticket_file(std::string_view bytes) {
   Mended mended;
   std::size_t damaged = 0;
+  const Bet voided = void_ticket();
   for (std::size_t k = 0; k < whole_records<Bet>(bytes); ++k) {
     const std::string_view record = bytes.substr(k * sizeof(Bet), sizeof(Bet));
     if (ticket_fault(record_at<Bet>(bytes, k)) != nullptr) {
+      // Voided where it lies: the payoff's count of settled positions goes on naming the same
+      // tickets after it.
       mended.set_aside.append(record);
+      mended.bytes.append(reinterpret_cast<const char*>(&voided), sizeof voided);
       ++damaged;
     } else {
       mended.bytes.append(record);
@@ -507,8 +550,12 @@ Mended mend_ticket_file(std::string_view bytes) {
   }
   mended.set_aside.append(bytes.substr(whole_records<Bet>(bytes) * sizeof(Bet)));
   mended.what = damaged > 0 ? plural(damaged, "damaged ticket", "damaged tickets") +
-                                  " set aside; no stake is paid back for it"
+                                  " set aside and voided in place; no stake is paid back for " +
+                                  (damaged == 1 ? "it" : "them")
                             : "the partial ticket at the end set aside";
+  if (damaged > 0 && bytes.size() % sizeof(Bet) != 0) {
+    mended.what += ", and the partial ticket at the end";
+  }
   return mended;
 }
 

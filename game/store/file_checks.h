@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,12 @@
 
 namespace game {
 
-enum class Verdict : std::uint8_t { Ok, Warn, Fail };
+enum class Verdict : std::uint8_t {
+  Ok,
+  Warn,
+  Fail,
+  Left,  // not judged or not mended now, with the reason (a player online, say); no failure
+};
 
 // What a check found: the verdict and why (for Ok, a short account of what was found).
 struct Finding {
@@ -30,7 +36,11 @@ struct CardReport {
   bool is_sound() const;
 };
 CardReport check_card(const DayData& day, std::int32_t horse_count);
-std::string describe_card(const CardReport& report, std::int32_t horse_count);  // "" when sound
+// Every race at fault, "race 1 names horse 900, ...; race 3 has 4 horses (6 to 12 run)"; "" when
+// sound.
+std::string describe_card(const CardReport& report, std::int32_t horse_count);
+std::string race_list_text(
+    const bool (&races)[3]);  // "race 2", "races 1 and 3", "races 1, 2 and 3"
 // The first table index of the day out of range ("race 2's track condition is 9"), or "".
 std::string day_index_fault(const DayData& day);
 
@@ -57,8 +67,14 @@ struct PendingLine {
 Finding check_top_three_file(std::string_view bytes, bool is_missing, std::string_view horse_bytes,
                              const std::vector<PendingLine>& pending);
 
-// Why a ticket record cannot be a ticket the game sold, or nullptr when it can.
+inline constexpr std::uint8_t kVoidTicketType = 0xFF;  // names no bet type: wins nothing
+// Why a ticket record cannot be a ticket the game sold, or nullptr when it can (or it is void).
 const char* ticket_fault(const Bet& bet);
+// The record a voided ticket is replaced by where it lies, so that the positions the payoff counts
+// keep naming the same tickets: no bet type, no money, "VOIDED" for its date. The payoff settles it
+// to nothing, and nothing is ever paid back for it.
+Bet void_ticket();
+bool is_void_ticket(const Bet& bet);
 
 // --- Mending. bytes is what the file should now hold; set_aside what was taken out or replaced,
 // for the sysop to keep; what says it in a sentence.
@@ -67,9 +83,13 @@ struct Mended {
   std::string set_aside;
   std::string what;
 };
-Mended mend_horse_file(std::string_view bytes);   // a partial record at the end set aside
-Mended mend_player_file(std::string_view bytes);  // partial record set aside, money not a number 0
-Mended mend_ticket_file(std::string_view bytes);  // damaged tickets and a partial record set aside
+Mended mend_horse_file(std::string_view bytes);  // a partial record at the end set aside
+// A partial record set aside, money that is not a number set to 0 but in the records of leave
+// (players online, whose sessions hold their records).
+Mended mend_player_file(std::string_view bytes, const std::set<std::uint32_t>& leave = {});
+// Damaged tickets set aside and voided in place (void_ticket), a partial record at the end set
+// aside.
+Mended mend_ticket_file(std::string_view bytes);
 Mended mend_high_score_file(std::string_view bytes);  // damaged entries set aside
 Mended mend_top_three_file(std::string_view bytes, std::string_view horse_bytes,
                            const std::vector<PendingLine>& pending);  // Used counted again

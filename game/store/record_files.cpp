@@ -15,6 +15,7 @@
 
 #include "common/file_money.h"
 #include "store/block_cache.h"
+#include "store/player_sort.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -114,42 +115,47 @@ Failure swap_records(const Instance<Record>& in, HeldFile& file, long i, long j)
   return f;
 }
 
-// Sorts records left..right in place. The smaller part is sorted by recursion and the larger one by
-// the loop, which keeps the depth logarithmic; the parts are disjoint, so the result is the same as
-// sorting the left part first. Stops at the first file failure and returns it.
-template <typename Record>
-Failure qs_disk(const Instance<Record>& in, HeldFile& file, long left, long right) {
-  constexpr std::size_t kField = sizeof(Record::Name);
+// The quicksort of both files, on whatever holds the records: a Sorter gives the name of record i
+// (name) and swaps two records (swap), each returning a Failure, and says how names compare
+// (kField, ignore_case). Records left..right are sorted in place. The smaller part is sorted by
+// recursion and the larger one by the loop, which keeps the depth logarithmic; the parts are
+// disjoint, so the result is the same as sorting the left part first. Stops at the first failure
+// and returns it.
+template <typename Sorter>
+Failure quicksort(Sorter& sorter, long left, long right) {
   while (left < right) {
     long i = left;
     long j = right;
     const char* name = nullptr;
     char pivot[kNameSize];
-    if (Failure f = get_name(in, file, (left + right) / 2, &name); f.code != 0) {
+    if (Failure f = sorter.name((left + right) / 2, &name); f.code != 0) {
       return f;
     }
-    std::memcpy(pivot, name, kField);
+    std::memcpy(pivot, name, Sorter::kField);
+    const auto compare = [&sorter, &pivot](const char* n) {
+      return compare_names(n, pivot, Sorter::kField, sorter.ignore_case);
+    };
     do {
       for (;;) {
-        if (Failure f = get_name(in, file, i, &name); f.code != 0) {
+        if (Failure f = sorter.name(i, &name); f.code != 0) {
           return f;
         }
-        if (!(compare_names(name, pivot, kField, in.ignore_case) < 0 && i < right)) {
+        if (!(compare(name) < 0 && i < right)) {
           break;
         }
         ++i;
       }
       for (;;) {
-        if (Failure f = get_name(in, file, j, &name); f.code != 0) {
+        if (Failure f = sorter.name(j, &name); f.code != 0) {
           return f;
         }
-        if (!(compare_names(name, pivot, kField, in.ignore_case) > 0 && j > left)) {
+        if (!(compare(name) > 0 && j > left)) {
           break;
         }
         --j;
       }
       if (i <= j) {
-        if (Failure f = swap_records(in, file, i, j); f.code != 0) {
+        if (Failure f = sorter.swap(i, j); f.code != 0) {
           return f;
         }
         ++i;
@@ -159,14 +165,14 @@ Failure qs_disk(const Instance<Record>& in, HeldFile& file, long left, long righ
     // What remains are the parts left..j and i..right.
     if (j - left < right - i) {
       if (left < j) {
-        if (Failure f = qs_disk(in, file, left, j); f.code != 0) {
+        if (Failure f = quicksort(sorter, left, j); f.code != 0) {
           return f;
         }
       }
       left = i;
     } else {
       if (i < right) {
-        if (Failure f = qs_disk(in, file, i, right); f.code != 0) {
+        if (Failure f = quicksort(sorter, i, right); f.code != 0) {
           return f;
         }
       }
@@ -175,6 +181,43 @@ Failure qs_disk(const Instance<Record>& in, HeldFile& file, long left, long righ
   }
   return {};
 }
+
+// The records of a held file, every compared name read from the file at that moment.
+template <typename Record>
+struct DiskSorter {
+  static constexpr std::size_t kField = sizeof(Record::Name);
+  const Instance<Record>& in;
+  HeldFile& file;
+  bool ignore_case;
+  Failure name(long i, const char** out) { return get_name(in, file, i, out); }
+  Failure swap(long i, long j) { return swap_records(in, file, i, j); }
+};
+
+template <typename Record>
+Failure qs_disk(const Instance<Record>& in, HeldFile& file, long left, long right) {
+  DiskSorter<Record> sorter{in, file, in.ignore_case};
+  return quicksort(sorter, left, right);
+}
+
+// The player records' names alone, in memory, each with the number of the record it came from:
+// sorted as qs_disk sorts the file, they give the order the sort leaves the records in.
+struct PlayerNameSorter {
+  static constexpr std::size_t kField = sizeof(PlayerData::Name);
+  struct Entry {
+    char name[kField];
+    std::uint32_t record;
+  };
+  std::vector<Entry> entries;  // entries[k] stands at record k
+  bool ignore_case = kPlayers.ignore_case;
+  Failure name(long i, const char** out) {
+    *out = entries[static_cast<std::size_t>(i)].name;
+    return {};
+  }
+  Failure swap(long i, long j) {
+    std::swap(entries[static_cast<std::size_t>(i)], entries[static_cast<std::size_t>(j)]);
+    return {};
+  }
+};
 
 // Copies every byte of from to the end of to, a block at a time.
 bool copy_contents(HeldFile& from, HeldFile& to) {
@@ -376,10 +419,6 @@ void SortHorseData() {
   sort_file(kHorses, HowManyHorses());
 }
 
-void SortPlayerData() {
-  sort_file(kPlayers, HowManyPlayers());
-}
-
 int FindRecord(const char* search, HorseData* record, std::int32_t* index, std::int32_t max_index) {
   return find_record(kHorses, search, record, index, max_index);
 }
@@ -466,10 +505,14 @@ int count_deleted_horses(std::int32_t max_index, int enough, const char* operati
 }
 
 std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
-                                const RenumberedFn& renumbered, const char* operation) {
+                                const RenumberedFn& renumbered, const char* operation,
+                                const std::function<bool()>& may_reorder) {
   HeldFile source = open_or_fail(kHorseFile, "rb", 5, operation);
   if (!source) {
     return -1;
+  }
+  if (may_reorder && !may_reorder()) {
+    return kReorderLeft;
   }
   long read = 0;
   const std::vector<std::int32_t> order = new_horse_order(source, drop_deleted, buffer, &read);
@@ -530,9 +573,14 @@ void ensure_player_file() {
   }
 }
 
-std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found) {
+std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found,
+                                 const HeldPlayersFn& first) {
   *found = false;
   HeldFile file = open_or_fail(kPlayerFile, "rb+", 5, kLogin);
+  if (file && first && first(file)) {
+    file.close();
+    file = open_or_fail(kPlayerFile, "rb+", 5, kLogin);
+  }
   if (!file) {
     return 0;
   }
@@ -568,6 +616,109 @@ std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found) {
 bool stored_player_named(const char* name, std::int32_t max_index, const char* operation) {
   HeldFile file = open_or_fail(kPlayerFile, "rb", 5, operation);
   return file && name_stored(kPlayers, file, name, max_index, operation);
+}
+
+bool replace_player_if_unchanged(std::uint32_t index, const PlayerData& expected,
+                                 PlayerData replacement) {
+  const char* operation = "SavePlayerRecord";
+  HeldFile file = open_or_fail(kPlayerFile, "rb+", 5, operation);
+  if (!file) {
+    return false;
+  }
+  check_player_money(replacement, index, file_from_money);
+  bool is_unchanged = false;
+  const auto change = [&](PlayerData& stored) {
+    check_player_money(stored, index, money_from_file);
+    is_unchanged = std::memcmp(stored.Name, expected.Name, sizeof stored.Name) == 0 &&
+                   stored.LastTimePlayed == expected.LastTimePlayed &&
+                   stored.CashOnHand == expected.CashOnHand &&
+                   stored.TotalDebt == expected.TotalDebt &&
+                   stored.NewbieHelp == expected.NewbieHelp;
+    stored = replacement;
+    return is_unchanged;
+  };
+  bool written = false;
+  report(file,
+         update_step<PlayerData>(file, static_cast<long>(index), change, operation, &written));
+  return written;
+}
+
+// ---- The pieces of the player sort (player_sort.h).
+
+std::vector<std::uint32_t> player_sort_order(HeldFile& players, long count) {
+  PlayerNameSorter sorter;
+  sorter.entries.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+  PlayerData record;
+  for (long k = 1; k < count; ++k) {
+    if (const Failure f = read_step(players, k, &record, kPlayers.qs_name); f.code != 0) {
+      report(players, f);
+      return {};
+    }
+    PlayerNameSorter::Entry& entry = sorter.entries[static_cast<std::size_t>(k)];
+    std::memcpy(entry.name, record.Name, sizeof entry.name);
+    entry.record = static_cast<std::uint32_t>(k);
+  }
+  quicksort(sorter, kPlayers.first, count - 1);
+  std::vector<std::uint32_t> order(sorter.entries.size(), 0);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    order[k] = sorter.entries[k].record;
+  }
+  return order;
+}
+
+std::uint64_t content_hash(HeldFile& file) {
+  constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t hash = 14695981039346656037ULL;
+  const long size = file.size();
+  std::vector<char> chunk(static_cast<std::size_t>(BlockCache::kBlockSize));
+  for (long at = 0; size >= 0 && at < size;) {
+    const long count = size - at < BlockCache::kBlockSize ? size - at : BlockCache::kBlockSize;
+    if (!file.read_at(at, chunk.data(), static_cast<std::size_t>(count))) {
+      return 0;
+    }
+    for (long k = 0; k < count; ++k) {
+      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<std::size_t>(k)])) * kPrime;
+    }
+    at += count;
+  }
+  return size >= 0 ? hash : 0;
+}
+
+HeldFile build_players_in_order(HeldFile& players, const std::vector<std::uint32_t>& order,
+                                std::uint64_t* hash) {
+  HeldFile copy = players.build_beside(nullptr, players.path());
+  if (!copy) {
+    return copy;
+  }
+  copy.defer_writes();
+  PlayerData record;
+  bool built = true;
+  for (std::size_t k = 0; built && k < order.size(); ++k) {
+    built = players.read_record(order[k], &record) && copy.append(&record, sizeof record);
+  }
+  // Anything past the last whole record goes along, as a sort leaves it.
+  const long whole = static_cast<long>(order.size() * sizeof(PlayerData));
+  const long size = players.size();
+  if (built && size > whole) {
+    std::string tail(static_cast<std::size_t>(size - whole), '\0');
+    built =
+        players.read_at(whole, tail.data(), tail.size()) && copy.append(tail.data(), tail.size());
+  }
+  if (!built || !copy.sync()) {
+    copy.close();
+    return {};
+  }
+  *hash = content_hash(copy);
+  return copy;
+}
+
+void sort_players_in_place(HeldFile& players, long count) {
+  players.defer_writes();
+  Failure failure = qs_disk(kPlayers, players, kPlayers.first, count - 1);
+  if (failure.code == 0 && !players.flush()) {
+    failure = {3, kPlayers.qs_name};
+  }
+  report(players, failure);
 }
 
 }  // namespace game

@@ -18,6 +18,8 @@
 
 namespace game {
 
+class HeldFile;
+
 // --- horse.dat and player.dat, one record at a time.
 std::int32_t HowManyHorses();  // records in horse.dat; 0 when it won't open
 void GetHorseRecord(HorseData* record, std::int32_t* index);  // reads record *index ("rb": 5, 6, 4)
@@ -26,8 +28,11 @@ std::int32_t HowManyPlayers();  // records in player.dat, header included
 int LoadPlayerRecord(PlayerData* record, std::uint32_t* index);  // as GetHorseRecord; 0
 int SavePlayerRecord(PlayerData* record, std::uint32_t* index);  // as PutHorseRecord; 0
 
-void SortHorseData();   // by name ignoring case, records 0..n-1
-void SortPlayerData();  // by exact character codes, records 1..n-1
+void SortHorseData();  // by name ignoring case, records 0..n-1
+// By exact character codes, records 1..n-1, each player's files in temp/ carried with him; not
+// while anyone plays. Defined with the renumbering (player_renumbering.cpp), whose
+// sort_players_with_days also says why it waits.
+void SortPlayerData();
 
 // First record from the first data record whose name begins with search (case ignored). Returns 1
 // with *index on it, or 0 with *index == max_index.
@@ -62,11 +67,14 @@ using RenumberedFn =
 // Rewrites horse.dat in name order (case ignored, equal names in file order), without its deleted
 // records when drop_deleted: every record, also any past max_index that another editor added
 // meanwhile, goes in its place to horse.new, which replaces horse.dat in one rename only once
-// complete; renumbered then runs before any other node can open the new file. A failure removes
-// horse.new and leaves horse.dat as it was. buffer is the scratch record. Returns the number of
-// records, or -1 after a failure.
+// complete; renumbered then runs before any other node can open the new file. may_reorder, when
+// given, is asked first while horse.dat is held; false leaves the file as it is and returns
+// kReorderLeft. A failure removes horse.new and leaves horse.dat as it was. buffer is the scratch
+// record. Returns the number of records, or -1 after a failure.
+inline constexpr std::int32_t kReorderLeft = -2;
 std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
-                                const RenumberedFn& renumbered, const char* operation);
+                                const RenumberedFn& renumbered, const char* operation,
+                                const std::function<bool()>& may_reorder = {});
 
 // --- player.dat, the login and the player editor.
 // Creates player.dat holding only its header record when it cannot be opened for reading; a
@@ -78,9 +86,18 @@ void ensure_player_file();
 // returned, so that nodes adding players at once get different numbers and a node adding the same
 // name a moment later finds this one. A trailing partial record is written over, and a file that
 // lost its header gets it back first.
-std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found);
+// first, when given, runs once player.dat is held, before the search; true when it replaced the
+// file, which is then opened again.
+using HeldPlayersFn = std::function<bool(HeldFile& players)>;
+std::uint32_t find_or_add_player(const PlayerData& newcomer, bool* found,
+                                 const HeldPlayersFn& first = {});
 // Whether one of records 1 .. max_index - 1 is named name, case ignored.
 bool stored_player_named(const char* name, std::int32_t max_index, const char* operation);
+// The editor's write of a record it showed: replacement goes over record index in one hold of
+// player.dat only while the record still is expected, as LoadPlayerRecord read it. False, writing
+// nothing, when it changed meanwhile (the player played, or player.dat was sorted).
+bool replace_player_if_unchanged(std::uint32_t index, const PlayerData& expected,
+                                 PlayerData replacement);
 
 // --- topthree.dat.
 // Writes line over the first free record (Used 0), or at the end, creating the file when missing;

@@ -274,11 +274,11 @@ Scenario editors() {
   sysop.on("Trottarine System Editor", "x");
   scenario.sessions.push_back(sysop);
 
-  // Mary Lou's record moved to number 1 in the sort: the day file of that number is Zed Rider's,
-  // whose day is over. Zed Rider's record was deleted: he comes back as a new player.
+  // Mary Lou's record moved in the sort, and her day with it: she finds her own first race open.
+  // Zed Rider's record was deleted: he comes back as a new player.
   Session moved = game(1710333000, "Mary Lou");  // 12:30
   moved.on("Trottarine Horse Racing", " ");
-  closing(moved);
+  quit(moved);
   scenario.sessions.push_back(moved);
   Session deleted = game(1710334800, "Zed Rider");  // 13:00
   first_login(deleted);

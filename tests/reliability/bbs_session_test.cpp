@@ -164,6 +164,43 @@ TEST_F(Reliability, DroppedLineWhileBettingEndsWithinASecondAndResumes) {
   EXPECT_EQ(player_names(), std::vector<std::string>{"Betty Better"});
 }
 
+// One session per player. Ada's first session stays on the race screen, as a session orphaned by a
+// BBS that missed the hang-up would; her second login on another node waits a few seconds, tells
+// her she is already at the track and ends, having changed nothing. The first session's own saves
+// are then the only ones, and once it has ended she gets in again at once.
+TEST_F(Reliability, ASecondSessionOfOnePlayerIsRefusedWhileTheFirstPlays) {
+  BbsCaller first(dir_, "Ada Twice", LineKind::Socket, 1);
+  ASSERT_TRUE(reach_race_screen(first)) << first.screen_text();
+  const std::string players = read("player.dat");
+  {
+    BbsCaller second(dir_, "Ada Twice", LineKind::Stdio, 2);
+    ASSERT_TRUE(second.wait_for("Trottarine Horse Racing")) << second.screen_text();
+    second.type(" ");
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(second.wait_for("already at the track on another node", 15000))
+        << second.screen_text();
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(4500))
+        << "it waited for the first session to end";
+    EXPECT_TRUE(second.shows("try again in a few minutes.")) << second.screen_text();
+    second.type(" ");
+    EXPECT_EQ(second.wait_exit(5000), 0);
+    EXPECT_FALSE(second.shows("To Post Time")) << "the second session never reached the races";
+  }
+  EXPECT_EQ(read("player.dat"), players) << "the second session wrote nothing";
+  EXPECT_FALSE(fs::exists(dir_ / "temp/2.dat"));
+  const std::string log = read("door.log");
+  EXPECT_NE(log.find("Second session for Ada Twice refused: already playing (node 1 since"),
+            std::string::npos)
+      << log;
+  ASSERT_TRUE(first.play_and_quit()) << first.screen_text();
+  EXPECT_EQ(first.wait_exit(1000), 0);
+  EXPECT_EQ(player_names(), std::vector<std::string>{"Ada Twice"});
+
+  BbsCaller again(dir_, "Ada Twice", LineKind::Stdio, 2);
+  ASSERT_TRUE(reach_race_screen(again)) << again.screen_text();
+  ASSERT_TRUE(again.play_and_quit()) << again.screen_text();
+}
+
 // The sysop's tool writes the same bulletins as the end of a session, from highscor.dat alone.
 TEST_F(Reliability, BulletinToolRewritesTheBulletins) {
   const std::string tool = std::string(TROTT_MAKE_BULLETIN) + " " + dir_.string() + " 2>/dev/null";
@@ -185,8 +222,10 @@ TEST_F(Reliability, BulletinToolRewritesTheBulletins) {
 }
 
 // Eight real nodes log the same new caller in at the same moment: they all wait on the title screen
-// and leave it together, and player.dat ends with one record for him, which every node played on.
-// The file already holds many players, so that the nodes queue for it while each one searches.
+// and leave it together, and player.dat ends with one record for him. The nodes take turns at the
+// one session a player may have: each plays on that record, or, when the turns before it take
+// longer than its wait, is told that he is at the track already. The file already holds many
+// players, so that the nodes queue for it while each one searches.
 TEST_F(Reliability, EightNodesLoggingTheSameNewCallerInShareOneRecord) {
   constexpr int kNodes = 8;
   constexpr std::size_t kOthers = 20000;
@@ -221,6 +260,11 @@ TEST_F(Reliability, EightNodesLoggingTheSameNewCallerInShareOneRecord) {
     t.join();
   }
   EXPECT_EQ(exit_codes, std::vector<int>(kNodes, 0));
+  int refused = 0;
+  for (const auto& caller : callers) {
+    refused += caller->wire().find("already at the track") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_LT(refused, kNodes) << "some node played";
   const std::vector<std::string> names = player_names();
   ASSERT_EQ(names.size(), kOthers + 1) << "one record for the newcomer, no more";
   EXPECT_EQ(names.back(), "Sam Newcomer");

@@ -138,4 +138,60 @@ class Holder {
   pid_t pid_ = -1;
 };
 
+// A second process playing as name: it holds the name as a session on another node would (node 7)
+// until it is destroyed, which kills it, so the hold dies as a killed node's would.
+class PlayerElsewhere {
+ public:
+  explicit PlayerElsewhere(const char* name, std::uint32_t record = 0,
+                           door::HoldKind kind = door::HoldKind::Playing) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      od_control.od_node = 7;
+      door::HoldResult result = door::HoldResult::Failed;
+      door::PlayerHold hold = door::PlayerHold::take(name, kind, 0, &result);
+      hold.note_record(record);
+      if (result != door::HoldResult::Held || write(ready[1], "x", 1) != 1) {
+        _exit(1);
+      }
+      for (;;) {
+        pause();
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the other node did not get hold of " << name;
+    close(ready[0]);
+  }
+  ~PlayerElsewhere() { leave(); }
+  PlayerElsewhere(const PlayerElsewhere&) = delete;
+  PlayerElsewhere& operator=(const PlayerElsewhere&) = delete;
+  void leave() {  // the other node's process is killed: its hold dies with it
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (timer_ > 0) {
+      waitpid(timer_, nullptr, 0);
+      timer_ = -1;
+    }
+  }
+  // Leaves after ms of real time, without waiting for it.
+  void leave_after_ms(int ms) {
+    if (pid_ > 0 && (timer_ = fork()) == 0) {
+      usleep(static_cast<useconds_t>(ms) * 1000);
+      kill(pid_, SIGKILL);
+      _exit(0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  pid_t timer_ = -1;
+};
+
 }  // namespace test

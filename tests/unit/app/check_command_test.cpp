@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "card_fixture.h"
 #include "data_files.h"
 #include "store/records.h"
 #include "support/harness.h"
@@ -75,16 +76,7 @@ void write_healthy_door(std::int64_t now_s) {
   player.LastTimePlayed = static_cast<std::int32_t>(now_s);
   player.CashOnHand = 995.0;
   test::write_records<PlayerData>("player.dat", {header, player});
-  DayData day{};
-  day.ToPostTime = 200;
-  day.AvailableCredit = 200;
-  const int fields[3] = {8, 12, 6};
-  for (int r = 0, next = 0; r < 3; ++r) {
-    for (int s = 0; s < 12; ++s) {
-      day.TodaysLineup[r].slot[s] = s < fields[r] ? next++ : -1;
-      day.TodaysLineup[r].jockey[s] = static_cast<std::uint8_t>(s);
-    }
-  }
+  DayData day = test::day_at_race(0, 200);
   day.TotalBets_Win = day.Win[0] = 5;
   fs::create_directories("temp");
   test::write_records<DayData>("temp/1.dat", {day});

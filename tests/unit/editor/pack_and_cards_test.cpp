@@ -155,3 +155,27 @@ TEST(PackAndCards, AddingAHorseKeepsEveryHorseOfTheCard) {
   EXPECT_EQ(card_names(DayDat), bought);
   EXPECT_EQ(ticket_record_count(TicketPath), 1u);
 }
+
+// While a caller plays, his card is in his session's memory and goes back to his day file at his
+// next save: the editor neither packs nor sorts horse.dat then, names him, and packs once he is
+// gone.
+TEST(PackAndCards, NothingIsRenumberedWhileACallerPlays) {
+  test::Harness h;
+  const std::vector<std::string> bought = buy_on_first_horse(h, false);
+  const std::string horses = test::file_bytes("horse.dat");
+  const std::string day = test::file_bytes("temp/1.dat");
+  {
+    test::PlayerElsewhere playing("Test Player", 1);
+    h.new_session();
+    h.type_when("[A]dd", "Q");
+    h.type_when("Test Player is playing", " ");
+    EXPECT_EQ(h.run(editor::HorseFile), -1);
+    EXPECT_NE(h.wire().find("horse.dat is not packed now:"), std::string::npos);
+    EXPECT_NE(h.wire().find("Test Player is playing (node 7"), std::string::npos);
+    EXPECT_EQ(test::file_bytes("horse.dat"), horses);
+    EXPECT_EQ(test::file_bytes("temp/1.dat"), day);
+  }
+  leave_horse_editor(h);
+  log_in_again(h);
+  EXPECT_EQ(card_names(DayDat), bought);
+}

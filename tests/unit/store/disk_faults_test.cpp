@@ -173,8 +173,10 @@ TEST(DiskFaults, FullDiskDuringEverySaveKeepsEveryFileWhole) {
       od_control.od_logfile_disable = false;
       const auto before = data_files();
       bool has_failed = false;
-      test::FaultPlan plan([&](FileStep step, const std::string&) {
-        const bool now = step == failing && !has_failed;
+      test::FaultPlan plan([&](FileStep step, const std::string& path) {
+        // A session's hold on its player needs no room (what it writes there only informs).
+        const bool now =
+            step == failing && !has_failed && path.find(door::kHoldDirectory) == std::string::npos;
         has_failed = has_failed || now;
         return now ? FileFault::NoSpace : FileFault::None;
       });
@@ -355,7 +357,9 @@ TEST(DiskFaults, RealReadOnlyDirectoryOrFileGivesAClearMessage) {
                       "disk is tried only through the plan of faults";
     }
     EXPECT_EQ(found, "");
-    EXPECT_NE(test::file_bytes(log.c_str()).find("player.dat: the disk or the file is read-only"),
+    // In a read-only directory the login's first write is the session's hold on the player.
+    const std::string refused = whole_directory ? "Test%20Player.hold" : "player.dat";
+    EXPECT_NE(test::file_bytes(log.c_str()).find(refused + ": the disk or the file is read-only"),
               std::string::npos)
         << test::file_bytes(log.c_str());
   }

@@ -239,14 +239,18 @@ TEST(FileChecks, TicketFile) {
       {"marks", bytes_of<Bet>({marks}), {Verdict::Fail, "marks"}},
       {"time", bytes_of<Bet>({no_end}), {Verdict::Fail, "date or time"}},
       {"partial", bytes_of<Bet>({ticket(0, 5, 5)}) + "abc", {Verdict::Fail, "3 bytes after"}},
+      {"voided", bytes_of<Bet>({ticket(0, 5, 5), void_ticket()}), {Verdict::Ok, "(1 voided)"}},
   };
   for (const Case& c : cases) {
     expect_finding(check_ticket_file(c.bytes), c.expect, c.label);
   }
   const Mended mended =
       mend_ticket_file(bytes_of<Bet>({ticket(0, 5, 5), ticket(13, 5, 5), ticket(1, 2, 2)}) + "z");
-  EXPECT_EQ(mended.bytes, bytes_of<Bet>({ticket(0, 5, 5), ticket(1, 2, 2)}));
+  // The damaged ticket is voided where it lies, so the third ticket stays the third.
+  EXPECT_EQ(mended.bytes, bytes_of<Bet>({ticket(0, 5, 5), void_ticket(), ticket(1, 2, 2)}));
   EXPECT_EQ(mended.set_aside, bytes_of<Bet>({ticket(13, 5, 5)}) + "z");
+  EXPECT_EQ(check_ticket_file(mended.bytes).verdict, Verdict::Ok);
+  EXPECT_EQ(mend_ticket_file(mended.bytes).bytes, mended.bytes) << "a void ticket stays as it is";
 }
 
 TEST(FileChecks, ProgressFiles) {

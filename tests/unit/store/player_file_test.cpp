@@ -204,3 +204,36 @@ TEST(PlayerFile, NodesLoggingTheSameNewCallerInShareOneRecord) {
     EXPECT_EQ(std::string(stored(expected).Name), name);
   }
 }
+
+// One session per player: while Amy plays on another node, a second login of hers waits, then
+// tells her so and ends, having read and written nothing; the log says why. The same login goes
+// through when the other session ends within the wait.
+TEST(PlayerFile, ASecondSessionOfAPlayerIsRefusedAndChangesNothing) {
+  test::Harness h;
+  login(h, "Amy");
+  const std::string players = file_bytes("player.dat");
+  od_control.od_logfile_disable = false;
+  {
+    test::PlayerElsewhere other("Amy", 1);
+    std::snprintf(od_control.user_name, sizeof od_control.user_name, "Amy");
+    record_number = 0;
+    const std::int64_t start_ms = h.now_ms();
+    EXPECT_EQ(h.run([] { ProcessPlayerDat(); }), 0);
+    EXPECT_GE(h.now_ms() - start_ms, 5000) << "it waited a few seconds first";
+    EXPECT_NE(h.wire().find("You are already at the track on another node;"), std::string::npos);
+    EXPECT_NE(h.wire().find("try again in a few minutes."), std::string::npos);
+    EXPECT_EQ(record_number, 0u);
+    EXPECT_EQ(file_bytes("player.dat"), players);
+    EXPECT_FALSE(std::filesystem::exists("temp/1.dat"));
+    const std::string log = file_bytes("door.log");
+    EXPECT_NE(log.find("Second session for Amy refused: already playing (node 7 since "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Session ends for Amy, errorlevel 0"), std::string::npos) << log;
+  }
+  h.new_session("Amy");
+  h.set_real_sleeps(true);
+  test::PlayerElsewhere other("Amy", 1);
+  other.leave_after_ms(300);
+  EXPECT_EQ(login(h, "Amy"), 1u) << "the other session ended within the wait";
+}
