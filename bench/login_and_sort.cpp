@@ -16,6 +16,7 @@
 #include "door.h"
 #include "horse_records.h"
 #include "store/player_file.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/records.h"
 #include "store/state.h"

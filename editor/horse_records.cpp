@@ -20,6 +20,7 @@
 #include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/shared_file.h"
+#include "store/working_files.h"
 
 using namespace game;
 

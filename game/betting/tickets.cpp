@@ -19,9 +19,9 @@
 #include "store/day.h"
 #include "store/high_scores.h"
 #include "store/player_journal.h"
-#include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
+#include "store/working_files.h"
 
 namespace game {
 

@@ -22,6 +22,7 @@
 #include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/state.h"
+#include "store/working_files.h"
 
 namespace game {
 

@@ -1,9 +1,10 @@
-// The record layer's two databases, horse.dat and player.dat: one record at a time, the on-disk
-// sort, the prefix search and the whole operations of the race, the login and the editors. Every
-// operation holds its file for exactly as long as it runs and is built from the steps of
-// record_steps.h. Both files share one template; an Instance holds what differs (sizes, first data
-// record, name order, the names that error reports carry). The sort keeps two records and one
-// pivot name in memory and reads every compared name from the file.
+// The shared record files. The two databases, horse.dat and player.dat: one record at a time, the
+// on-disk sort, the prefix search and the whole operations of the race, the login and the editors;
+// both share one template, and an Instance holds what differs (sizes, first data record, name
+// order, the names that error reports carry). The sort keeps two records and one pivot name in
+// memory and reads every compared name from the file. Then topthree.dat's lines and highscor.dat's
+// list. Every operation holds its file for exactly as long as it runs and is built from the steps
+// of record_steps.h.
 #include "store/record_files.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 #include "common/file_money.h"
 #include "store/block_cache.h"
-#include "store/player_sort.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
 #include "store/state.h"
@@ -29,6 +29,8 @@ namespace {
 constexpr char kHorseFile[] = "horse.dat";
 constexpr char kPackFile[] = "horse.new";
 constexpr char kPlayerFile[] = "player.dat";
+constexpr char kTopThreeFile[] = "topthree.dat";
+constexpr char kScoreFile[] = "highscor.dat";
 constexpr char kLogin[] = "ProcessPlayerDat";  // operation name of every login step
 
 HorseData TempHorse;    // scratch record of the horse sort's name fetches
@@ -374,6 +376,36 @@ std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, H
   return order;
 }
 
+// ---- topthree.dat and highscor.dat.
+
+// topthree.dat held for update; created empty first when it does not exist. Creating it by append
+// never empties a file another node made in the meantime.
+HeldFile open_top_three() {
+  HeldFile file = HeldFile::open(kTopThreeFile, "rb+");
+  if (!file && !file_exists(kTopThreeFile)) {
+    HeldFile::open(kTopThreeFile, "ab").close();
+    file = HeldFile::open(kTopThreeFile, "rb+");
+  }
+  return file;
+}
+
+// Reads the list's records into list; returns their count, or the number read before a failure.
+int read_scores(HeldFile& file, hscore* list, const char* operation, Failure* failure) {
+  const long records = file.whole_records<hscore>();
+  // Records past the tenth are never written by the program; in a damaged file they are ignored.
+  const int count =
+      records < 0 ? 0 : (records < kMostHighScores ? static_cast<int>(records) : kMostHighScores);
+  for (int i = 0; i < count; ++i) {
+    *failure = read_step(file, i, &list[i], operation);
+    if (failure->code != 0) {
+      return i;
+    }
+    list[i].Name[sizeof list[i].Name - 1] = '\0';
+    list[i].NetWorth = money_from_file(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---- horse.dat and player.dat, one record at a time.
@@ -643,7 +675,114 @@ bool replace_player_if_unchanged(std::uint32_t index, const PlayerData& expected
   return written;
 }
 
-// ---- The pieces of the player sort (player_sort.h).
+// ---- topthree.dat.
+
+std::uint32_t store_top_three_line(const TopThreeData& line) {
+  const char* operation = "SaveTopThreeLine";
+  HeldFile file = open_top_three();
+  if (!file) {
+    FileError(5, kTopThreeFile, operation, file.fault());
+    return 0;
+  }
+  const long count = file.whole_records<TopThreeData>();
+  if (count < 0) {
+    FileError(file, 6, operation);
+    return 0;
+  }
+  TopThreeData existing;
+  Failure failure;
+  const long position = scan(
+      file, 0, count, &existing, [](const TopThreeData& r) { return r.Used == 0; }, operation,
+      &failure);
+  if (failure.code == 0) {
+    failure = write_step(file, position, line, operation);
+  }
+  report(file, failure);
+  return failure.code == 0 ? static_cast<std::uint32_t>(position) : 0;
+}
+
+bool read_top_three_line(std::uint32_t line, TopThreeData* out, const char* operation) {
+  return load_one(kTopThreeFile, out, static_cast<long>(line), operation);
+}
+
+void release_top_three_line(std::uint32_t line, const char* operation, bool must_reach) {
+  if (!file_exists(kTopThreeFile)) {
+    return;  // the histories were cleared with the file; nothing refers to it any more
+  }
+  HeldFile file = HeldFile::open(kTopThreeFile, "rb+");
+  if (!file) {
+    if (must_reach) {
+      FileError(5, kTopThreeFile, operation);
+    }
+    return;
+  }
+  const long count = file.whole_records<TopThreeData>();
+  if (count >= 0 && static_cast<long>(line) >= count) {
+    return;  // a reference to no line: nothing to release
+  }
+  Failure failure{6, operation};
+  if (count >= 0) {
+    bool written = false;
+    const auto one_fewer = [](TopThreeData& r) {
+      if (r.Used == 0) {
+        return false;  // already free; never wrapped round
+      }
+      --r.Used;
+      return true;
+    };
+    failure = update_step<TopThreeData>(file, line, one_fewer, operation, &written);
+  }
+  // Nothing was written before a failure to read; only a failed write always counts.
+  if (must_reach || failure.code == 3) {
+    report(file, failure);
+  }
+}
+
+void remove_top_three_file() {
+  remove_data_file(kTopThreeFile);
+}
+
+// ---- highscor.dat.
+
+bool update_high_score_file(const std::function<int(hscore* list, int count)>& change) {
+  const char* operation = "UpdateHighScores";
+  HeldFile file = HeldFile::open(kScoreFile, "ab+");
+  if (!file) {
+    // Held past the wait by another node: this update is skipped. Anything else (a read-only disk,
+    // say) is reported, so that the sysop learns why the list never changes.
+    if (file.fault() != door::FileFault::Held) {
+      FileError(5, kScoreFile, operation, file.fault());
+    }
+    return false;
+  }
+  hscore list[kMostHighScores + 1] = {};
+  Failure failure;
+  const int count = read_scores(file, list, operation, &failure);
+  if (failure.code == 0) {
+    const int kept = change(list, count);
+    for (int i = 0; i < kept; ++i) {
+      list[i].NetWorth = file_from_money(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
+    }
+    if (!file.replace(list, sizeof(hscore) * static_cast<std::size_t>(kept))) {
+      failure = {3, operation};
+    }
+  }
+  report(file, failure);
+  return failure.code == 0;
+}
+
+int read_high_score_file(hscore* list, const char* operation) {
+  HeldFile file = open_or_fail(kScoreFile, "rb", 5, operation);
+  if (!file) {
+    return -1;
+  }
+  Failure failure;
+  const int count = read_scores(file, list, operation, &failure);
+  report(file, failure);
+  return failure.code == 0 ? count : -1;
+}
+
+// ---- The pieces of the player sort.
 
 std::vector<std::uint32_t> player_sort_order(HeldFile& players, long count) {
   PlayerNameSorter sorter;
@@ -664,52 +803,6 @@ std::vector<std::uint32_t> player_sort_order(HeldFile& players, long count) {
     order[k] = sorter.entries[k].record;
   }
   return order;
-}
-
-std::uint64_t content_hash(HeldFile& file) {
-  constexpr std::uint64_t kPrime = 1099511628211ULL;
-  std::uint64_t hash = 14695981039346656037ULL;
-  const long size = file.size();
-  std::vector<char> chunk(static_cast<std::size_t>(BlockCache::kBlockSize));
-  for (long at = 0; size >= 0 && at < size;) {
-    const long count = size - at < BlockCache::kBlockSize ? size - at : BlockCache::kBlockSize;
-    if (!file.read_at(at, chunk.data(), static_cast<std::size_t>(count))) {
-      return 0;
-    }
-    for (long k = 0; k < count; ++k) {
-      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<std::size_t>(k)])) * kPrime;
-    }
-    at += count;
-  }
-  return size >= 0 ? hash : 0;
-}
-
-HeldFile build_players_in_order(HeldFile& players, const std::vector<std::uint32_t>& order,
-                                std::uint64_t* hash) {
-  HeldFile copy = players.build_beside(nullptr, players.path());
-  if (!copy) {
-    return copy;
-  }
-  copy.defer_writes();
-  PlayerData record;
-  bool built = true;
-  for (std::size_t k = 0; built && k < order.size(); ++k) {
-    built = players.read_record(order[k], &record) && copy.append(&record, sizeof record);
-  }
-  // Anything past the last whole record goes along, as a sort leaves it.
-  const long whole = static_cast<long>(order.size() * sizeof(PlayerData));
-  const long size = players.size();
-  if (built && size > whole) {
-    std::string tail(static_cast<std::size_t>(size - whole), '\0');
-    built =
-        players.read_at(whole, tail.data(), tail.size()) && copy.append(tail.data(), tail.size());
-  }
-  if (!built || !copy.sync()) {
-    copy.close();
-    return {};
-  }
-  *hash = content_hash(copy);
-  return copy;
 }
 
 void sort_players_in_place(HeldFile& players, long count) {
