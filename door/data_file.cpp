@@ -2,15 +2,18 @@
 // the descriptor, and the scratch file of a whole-file replacement, made unnamed with O_TMPFILE
 // where the file system has it and linked in under its scratch name only just before the rename
 // that puts it in place. Every errno is sorted into a FileFault. An installed FileFaults plan is
-// asked before every step and may fail it instead.
+// asked before every step and may fail it instead. Also the plain read of a file that is no data
+// file (read_plain_file), which takes no lock and meets no plan.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -339,6 +342,46 @@ FileFault sync_directory(const char* path) {
   const FileFault fault = ::fsync(fd) == 0 ? FileFault::None : fault_of(errno);
   ::close(fd);
   return fault;
+}
+
+std::optional<std::string> read_plain_file(const std::string& path, std::size_t max_bytes) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  // The bytes go straight into the result: a drop file's, which may hold a password, are copied
+  // nowhere else.
+  struct stat info {};
+  const bool has_size = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::string bytes;
+  bytes.resize(std::min(max_bytes, has_size ? static_cast<std::size_t>(info.st_size) + 1 : 4096));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size() && bytes.size() < max_bytes) {
+      bytes.resize(std::min(max_bytes, bytes.size() * 2));
+    }
+    if (done == bytes.size()) {
+      break;
+    }
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
 FileFault remove_file(const char* path) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -329,6 +330,10 @@ FileFault rename_file(const char* from, const char* to);
 // Syncs the directory that holds path, so that the files made, renamed or removed in it stay so
 // after a crash; a plan sees it as a Sync step on that directory.
 FileFault sync_directory(const char* path);
+// A file that is no shared data file (a configuration, a drop file, a list of names, a screen to
+// send) read whole, without a lock: its bytes are taken as they are, so at most max_bytes of them
+// are read and a longer file is cut there. nullopt when it cannot be opened or read.
+std::optional<std::string> read_plain_file(const std::string& path, std::size_t max_bytes);
 
 }  // namespace door
 
