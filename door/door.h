@@ -289,9 +289,10 @@ class DataFile {
   static DataFile open(const char* path, FileAccess access, FileCreate create, FileFault* fault);
   // A new empty file for reading and writing in the directory of path, to be given path by
   // publish. Unnamed until then where the system allows it, so that a process that dies meanwhile
-  // leaves nothing behind; otherwise made as scratch_name, which is removed if it is never
-  // published.
-  static DataFile scratch(const char* path, const char* scratch_name, FileFault* fault);
+  // leaves nothing behind; otherwise, or when is_named_now, made as scratch_name, which is removed
+  // if it is never published.
+  static DataFile scratch(const char* path, const char* scratch_name, FileFault* fault,
+                          bool is_named_now = false);
   DataFile(DataFile&& other) noexcept;
   DataFile& operator=(DataFile&& other) noexcept;
   DataFile(const DataFile&) = delete;
@@ -310,6 +311,17 @@ class DataFile {
   // Puts a scratch file in path's place with one rename, with the permissions (and, where allowed,
   // the owner) of replaced, the file that path names now.
   FileFault publish(const char* path, const DataFile& replaced);
+  // The permission bits and the owner of a file, which a replacement keeps.
+  struct Mode {
+    std::uint32_t bits = 0;  // the permission bits (07777)
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+    bool operator==(const Mode&) const = default;
+  };
+  bool mode(Mode* out) const;  // false on a fault
+  // Gives the file the permission bits and the owner of want where have, what it has now, differs;
+  // only a privileged process may hand a file to another owner, any other keeps it as its own.
+  void take_mode(const Mode& want, const Mode& have);
   std::FILE* into_stream(const char* mode);  // hands the descriptor and its lock to a stream
   void close();
 

@@ -438,6 +438,9 @@ PlayerSortResult sort_players_with_days() {
   // horse.dat first, as the horse editor takes the two: its renumbering of cards reads every day
   // file, so it may not run while they move.
   HeldFile horses = HeldFile::open(kHorseFile, "rb");
+  if (horses) {
+    finish_horse_renumbering();  // a pack broken off: cards staged under the old player numbers
+  }
   HeldFile players = open_or_fail(kPlayerFile, "rb+", 5, kOperation);
   if (!players) {
     return {};

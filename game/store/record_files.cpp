@@ -11,13 +11,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/file_money.h"
 #include "store/block_cache.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
+#include "store/staged_files.h"
 #include "store/state.h"
 
 namespace game {
@@ -28,6 +31,8 @@ namespace {
 
 constexpr char kHorseFile[] = "horse.dat";
 constexpr char kPackFile[] = "horse.new";
+constexpr char kCardDir[] = "temp";           // where the day cards lie
+constexpr char kStagingDir[] = "temp/cards";  // day cards staged for a new horse.dat
 constexpr char kPlayerFile[] = "player.dat";
 constexpr char kTopThreeFile[] = "topthree.dat";
 constexpr char kScoreFile[] = "highscor.dat";
@@ -349,7 +354,7 @@ Failure copy_in_order(HeldFile& source, HeldFile& out, const std::vector<std::in
 
 // The new order of horse.dat for reorder_horse_file: old record numbers in name order (case
 // ignored, equal names in file order), the deleted ones left out when drop_deleted. Only the names
-// are kept in memory. *read counts the records read.
+// are kept in memory, in room taken once for every record. *read counts the records read.
 std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, HorseData* buffer,
                                           long* read) {
   struct Entry {
@@ -357,6 +362,8 @@ std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, H
     char name[sizeof(HorseData::Name)];
   };
   std::vector<Entry> entries;
+  const long records = source.whole_records<HorseData>();
+  entries.reserve(static_cast<std::size_t>(records > 0 ? records : 0));
   for (*read = 0; source.read_record(*read, buffer); ++*read) {
     if (drop_deleted && is_deleted_name(buffer->Name)) {
       continue;
@@ -365,8 +372,10 @@ std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, H
     std::memcpy(entry.name, buffer->Name, sizeof entry.name);
     entries.push_back(entry);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return compare_names(a.name, b.name, sizeof a.name, kHorses.ignore_case) < 0;
+  // Equal names keep their file order through the record number, which a sort needs no buffer for.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const int order = compare_names(a.name, b.name, sizeof a.name, kHorses.ignore_case);
+    return order != 0 ? order < 0 : a.record < b.record;
   });
   std::vector<std::int32_t> order;
   order.reserve(entries.size());
@@ -374,6 +383,53 @@ std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, H
     order.push_back(entry.record);
   }
   return order;
+}
+
+// A failed step of reorder_horse_file: its code, the file it names and why.
+struct ReorderFailure {
+  Failure failure;
+  std::string file;
+  door::FileFault why = door::FileFault::None;
+};
+
+// Writes the records of source to out in order and syncs it; read records were read, of max_index.
+ReorderFailure build_in_order(HeldFile& source, HeldFile& out,
+                              const std::vector<std::int32_t>& order, long read,
+                              std::int32_t max_index, HorseData* buffer, const char* operation) {
+  ReorderFailure failed{read < max_index ? Failure{4, operation}
+                                         : copy_in_order(source, out, order, buffer, operation),
+                        kPackFile, door::FileFault::None};
+  if (failed.failure.code == 4) {
+    failed.file = kHorseFile;
+    failed.why = source.fault();
+  } else if (failed.failure.code != 0 || !out.sync()) {
+    failed.failure = {3, operation};
+    failed.why = out.fault();
+  }
+  return failed;
+}
+
+// moved[old] is the new number of each of the read old records, -1 for one left out.
+std::vector<std::int32_t> moves_of(const std::vector<std::int32_t>& order, long read) {
+  std::vector<std::int32_t> moved(static_cast<std::size_t>(read), -1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    moved[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  }
+  return moved;
+}
+
+// Stages what follows the new numbers, once the new file's name is on the disk: a staged card found
+// beside horse.new after a kill is then always known to belong to a change that did not land.
+ReorderFailure prepare_renumbering(HorseRenumbering& renumbering,
+                                   const std::vector<std::int32_t>& moved, std::int32_t count,
+                                   StagedFiles& staged, const char* operation) {
+  if (const door::FileFault why = door::sync_directory(kPackFile); why != door::FileFault::None) {
+    return {{3, operation}, kPackFile, why};
+  }
+  if (!renumbering.prepare(moved, count, staged) || !staged.sync()) {
+    return {{3, operation}, staged.failed_path(), staged.fault()};
+  }
+  return {};
 }
 
 // ---- topthree.dat and highscor.dat.
@@ -416,7 +472,8 @@ std::int32_t HowManyHorses() {
     return 0;
   }
   // Only the holder of horse.dat builds horse.new, so one found now was left by a pack that was
-  // broken off.
+  // broken off; the cards it staged go first, while horse.new still says they are to be dropped.
+  finish_horse_renumbering();
   door::remove_file(kPackFile);
   const long count = file.whole_records<HorseData>();
   return count > 0 ? static_cast<std::int32_t>(count) : 0;
@@ -537,18 +594,22 @@ int count_deleted_horses(std::int32_t max_index, int enough, const char* operati
 }
 
 std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
-                                const RenumberedFn& renumbered, const char* operation,
+                                HorseRenumbering* renumbering, const char* operation,
                                 const std::function<bool()>& may_reorder) {
   HeldFile source = open_or_fail(kHorseFile, "rb", 5, operation);
   if (!source) {
     return -1;
   }
+  finish_horse_renumbering();
   if (may_reorder && !may_reorder()) {
     return kReorderLeft;
   }
   long read = 0;
   const std::vector<std::int32_t> order = new_horse_order(source, drop_deleted, buffer, &read);
-  HeldFile out = source.build_beside(kPackFile, kPackFile);
+  const auto count = static_cast<std::int32_t>(order.size());
+  // Named from the start when cards are staged beside it: horse.new then says the change has not
+  // landed (finish_horse_renumbering).
+  HeldFile out = source.build_beside(kPackFile, kPackFile, renumbering != nullptr);
   if (!out) {
     source.close();
     FileError(5, kPackFile, operation, out.fault());
@@ -557,39 +618,46 @@ std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, Horse
   // The new file is written through the cache and on the disk before it takes horse.dat's place;
   // nothing is reported before it is gone.
   out.defer_writes();
-  const char* failed_file = kPackFile;
-  door::FileFault why = door::FileFault::None;
-  Failure failure = read < max_index ? Failure{4, operation}
-                                     : copy_in_order(source, out, order, buffer, operation);
-  if (failure.code == 4) {
-    failed_file = kHorseFile;
-    why = source.fault();
-  } else if (failure.code != 0 || !out.sync()) {
-    failure = {3, operation};
-    why = out.fault();
+  ReorderFailure failed = build_in_order(source, out, order, read, max_index, buffer, operation);
+  // Declared after out, so that what it staged is dropped before horse.new goes.
+  StagedFiles staged(kCardDir, kStagingDir);
+  if (failed.failure.code == 0 && renumbering != nullptr) {
+    failed = prepare_renumbering(*renumbering, moves_of(order, read), count, staged, operation);
   }
-  if (failure.code == 0 && !source.replace_with(out)) {
-    failure = {1, operation};  // the old horse.dat is still whole
-    failed_file = kHorseFile;
-    why = source.fault();
+  if (failed.failure.code == 0 && !source.replace_with(out)) {
+    failed = {{1, operation}, kHorseFile, source.fault()};  // the old horse.dat is still whole
   }
-  if (failure.code != 0) {
+  if (failed.failure.code != 0) {
+    staged.drop();
     out.close();
     source.close();
-    FileError(failure.code, failed_file, operation, why);
+    FileError(failed.failure.code, failed.file.c_str(), operation, failed.why);
     return -1;
   }
-  // The new file stays held (out) until the callback is done: a node that opens horse.dat meanwhile
+  staged.mark_committed();
+  // The new file stays held (out) until the cards are done: a node that opens horse.dat meanwhile
   // waits for it there.
-  const auto count = static_cast<std::int32_t>(order.size());
-  if (renumbered) {
-    std::vector<std::int32_t> moved(static_cast<std::size_t>(read), -1);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      moved[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  if (renumbering != nullptr) {
+    if (door::sync_directory(kHorseFile) != door::FileFault::None) {
+      FileError(out, 1, operation);  // the cards stay staged; the next holder puts them in place
+      return -1;
     }
-    renumbered(moved, count);
+    renumbering->complete(staged);
   }
   return count;
+}
+
+void finish_horse_renumbering() {
+  if (!has_staged_files(kStagingDir)) {
+    return;
+  }
+  // horse.new still there: horse.dat was never replaced, and the cards staged for it are dropped.
+  std::error_code error;
+  const bool has_landed = !std::filesystem::exists(kPackFile, error) && !error;
+  if (has_landed) {
+    door::log_line("horse.dat: completing the renumbering of the day cards that was broken off");
+  }
+  finish_staged_files(kStagingDir, kCardDir, has_landed);
 }
 
 // ---- player.dat, the login and the player editor.

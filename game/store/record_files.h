@@ -19,6 +19,7 @@
 namespace game {
 
 class HeldFile;
+class StagedFiles;
 
 // --- horse.dat and player.dat, one record at a time.
 std::int32_t HowManyHorses();  // records in horse.dat; 0 when it won't open
@@ -56,21 +57,37 @@ bool append_horse(const HorseData& record, const char* operation);
 bool stored_horse_named(const char* name, std::int32_t max_index, const char* operation);
 // Deleted records among the first max_index, counted from record 0 until enough are found.
 int count_deleted_horses(std::int32_t max_index, int enough, const char* operation);
-// Called by reorder_horse_file while the new horse.dat is held: moved[old] is the new number of
-// each old record (-1 for one left out), count the new number of records.
-using RenumberedFn =
-    std::function<void(const std::vector<std::int32_t>& moved, std::int32_t count)>;
+// What follows horse.dat's record numbers (the players' day cards), in two steps around the
+// rename that puts a reordered horse.dat in the old one's place.
+class HorseRenumbering {
+ public:
+  virtual ~HorseRenumbering() = default;
+  // While horse.dat is held and the new file lies complete and synced beside it as horse.new:
+  // moved[old] is the new number of each old record (-1 for one left out), count the number of
+  // new records. Stages every change in staged; false after a failure, which staged names.
+  virtual bool prepare(const std::vector<std::int32_t>& moved, std::int32_t count,
+                       StagedFiles& staged) = 0;
+  // Once the new file has taken horse.dat's place, still held: puts what was staged in place.
+  virtual void complete(StagedFiles& staged) = 0;
+};
 // Rewrites horse.dat in name order (case ignored, equal names in file order), without its deleted
 // records when drop_deleted: every record, also any past max_index that another editor added
 // meanwhile, goes in its place to horse.new, which replaces horse.dat in one rename only once
-// complete; renumbered then runs before any other node can open the new file. may_reorder, when
-// given, is asked first while horse.dat is held; false leaves the file as it is and returns
-// kReorderLeft. A failure removes horse.new and leaves horse.dat as it was. buffer is the scratch
-// record. Returns the number of records, or -1 after a failure.
+// complete. With renumbering, what follows the numbers is staged before that rename and put in
+// place after it, before any other node can open the new file; a process killed in between leaves
+// the old horse.dat with the old cards, or the new one with cards that the next holder of horse.dat
+// puts in place (finish_horse_renumbering). may_reorder, when given, is asked first while
+// horse.dat is held; false leaves the file as it is and returns kReorderLeft. A failure removes
+// horse.new and everything staged and leaves horse.dat as it was. buffer is the scratch record.
+// Returns the number of records, or -1 after a failure.
 inline constexpr std::int32_t kReorderLeft = -2;
 std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
-                                const RenumberedFn& renumbered, const char* operation,
+                                HorseRenumbering* renumbering, const char* operation,
                                 const std::function<bool()>& may_reorder = {});
+// Completes, while horse.dat is held, the cards' renumbering of a reorder that a killed process
+// left: put in place when the new horse.dat had taken the old one's place, dropped when not.
+// HowManyHorses calls it; so does whatever moves the day cards while holding horse.dat.
+void finish_horse_renumbering();
 
 // --- player.dat, the login and the player editor.
 // Creates player.dat holding only its header record when it cannot be opened for reading; a
