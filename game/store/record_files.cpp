@@ -352,34 +352,86 @@ Failure copy_in_order(HeldFile& source, HeldFile& out, const std::vector<std::in
   return {};
 }
 
-// The new order of horse.dat for reorder_horse_file: old record numbers in name order (case
-// ignored, equal names in file order), the deleted ones left out when drop_deleted. Only the names
-// are kept in memory, in room taken once for every record. *read counts the records read.
-std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, HorseData* buffer,
-                                          long* read) {
-  struct Entry {
-    std::int32_t record;
-    char name[sizeof(HorseData::Name)];
-  };
-  std::vector<Entry> entries;
-  const long records = source.whole_records<HorseData>();
-  entries.reserve(static_cast<std::size_t>(records > 0 ? records : 0));
-  for (*read = 0; source.read_record(*read, buffer); ++*read) {
-    if (drop_deleted && is_deleted_name(buffer->Name)) {
-      continue;
-    }
-    Entry entry{static_cast<std::int32_t>(*read), {}};
-    std::memcpy(entry.name, buffer->Name, sizeof entry.name);
-    entries.push_back(entry);
+// A horse in the new order: the first kKeyBytes of its name as the order compares them (case
+// folded, zeros past the end), and its record number. Equal keys of names that go on past the key
+// are put in order by their whole names, read again from the file (equal names stay in file order).
+struct OrderEntry {
+  static constexpr std::size_t kKeyBytes = 16;
+  unsigned char key[kKeyBytes];
+  std::int32_t record;
+};
+
+OrderEntry order_entry(const HorseData& horse, long record) {
+  OrderEntry entry{{}, static_cast<std::int32_t>(record)};
+  for (std::size_t k = 0; k < OrderEntry::kKeyBytes && horse.Name[k] != '\0'; ++k) {
+    entry.key[k] = static_cast<unsigned char>(fold(horse.Name[k], kHorses.ignore_case));
   }
-  // Equal names keep their file order through the record number, which a sort needs no buffer for.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  return entry;
+}
+
+bool key_before(const OrderEntry& a, const OrderEntry& b) {
+  const int order = std::memcmp(a.key, b.key, OrderEntry::kKeyBytes);
+  return order != 0 ? order < 0 : a.record < b.record;
+}
+
+// Puts entries[first..last), whose keys are equal and whose names go on past them, in the order of
+// their whole names. False when a record cannot be read again.
+bool order_by_whole_names(HeldFile& source, std::vector<OrderEntry>& entries, std::size_t first,
+                          std::size_t last, HorseData* buffer) {
+  struct Named {
+    char name[sizeof(HorseData::Name)];
+    std::int32_t record;
+  };
+  std::vector<Named> run;
+  for (std::size_t k = first; k < last; ++k) {
+    if (!source.read_record(entries[k].record, buffer)) {
+      return false;
+    }
+    Named named{{}, entries[k].record};
+    std::memcpy(named.name, buffer->Name, sizeof named.name);
+    run.push_back(named);
+  }
+  std::sort(run.begin(), run.end(), [](const Named& a, const Named& b) {
     const int order = compare_names(a.name, b.name, sizeof a.name, kHorses.ignore_case);
     return order != 0 ? order < 0 : a.record < b.record;
   });
+  for (std::size_t k = first; k < last; ++k) {
+    entries[k].record = run[k - first].record;
+  }
+  return true;
+}
+
+// The new order of horse.dat for reorder_horse_file: old record numbers in name order (case
+// ignored, equal names in file order), the deleted ones left out when drop_deleted. Only a key of
+// each name is kept in memory, in room taken once for every record. *read counts the records read;
+// it stops at the first that cannot be read.
+std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, HorseData* buffer,
+                                          long* read) {
+  std::vector<OrderEntry> entries;
+  const long records = source.whole_records<HorseData>();
+  entries.reserve(static_cast<std::size_t>(records > 0 ? records : 0));
+  for (*read = 0; source.read_record(*read, buffer); ++*read) {
+    if (!drop_deleted || !is_deleted_name(buffer->Name)) {
+      entries.push_back(order_entry(*buffer, *read));
+    }
+  }
+  std::sort(entries.begin(), entries.end(), key_before);
+  for (std::size_t first = 0; first < entries.size();) {
+    std::size_t last = first + 1;
+    while (last < entries.size() &&
+           std::memcmp(entries[first].key, entries[last].key, OrderEntry::kKeyBytes) == 0) {
+      ++last;
+    }
+    if (last - first > 1 && entries[first].key[OrderEntry::kKeyBytes - 1] != 0 &&
+        !order_by_whole_names(source, entries, first, last, buffer)) {
+      *read = 0;  // reported as a failed read
+      break;
+    }
+    first = last;
+  }
   std::vector<std::int32_t> order;
   order.reserve(entries.size());
-  for (const Entry& entry : entries) {
+  for (const OrderEntry& entry : entries) {
     order.push_back(entry.record);
   }
   return order;
