@@ -699,8 +699,12 @@ std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, Horse
   return count;
 }
 
+bool horse_renumbering_is_pending() {
+  return has_staged_files(kStagingDir);
+}
+
 void finish_horse_renumbering() {
-  if (!has_staged_files(kStagingDir)) {
+  if (!horse_renumbering_is_pending()) {
     return;
   }
   // horse.new still there: horse.dat was never replaced, and the cards staged for it are dropped.
