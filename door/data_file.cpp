@@ -269,6 +269,13 @@ FileFault DataFile::sync() {
   return ::fsync(fd_) == 0 ? FileFault::None : fault_of(errno);
 }
 
+FileFault DataFile::sync_file_system() {
+  if (const FileFault fault = planned(FileStep::Sync, path_); fault != FileFault::None) {
+    return fault;
+  }
+  return ::syncfs(fd_) == 0 ? FileFault::None : fault_of(errno);
+}
+
 bool DataFile::is_named_by(const char* path) const {
   struct stat held {};
   struct stat named {};

@@ -306,7 +306,10 @@ class DataFile {
   FileFault write_at(long offset, const void* data, std::size_t size);  // every byte, or a fault
   long size(FileFault* fault) const;                                    // bytes; -1 on a fault
   FileFault truncate(long size);
-  FileFault sync();                          // the contents reach the disk
+  FileFault sync();  // the contents reach the disk
+  // Brings every file of this file's file system to the disk with one call: one sync for many
+  // files written one after another, instead of one each.
+  FileFault sync_file_system();
   bool is_named_by(const char* path) const;  // path still names this very file
   // Puts a scratch file in path's place with one rename, with the permissions (and, where allowed,
   // the owner) of replaced, the file that path names now.

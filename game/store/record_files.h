@@ -88,7 +88,8 @@ std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, Horse
 // left: put in place when the new horse.dat had taken the old one's place, dropped when not.
 // HowManyHorses calls it; so does whatever moves the day cards while holding horse.dat.
 void finish_horse_renumbering();
-bool horse_renumbering_is_pending();  // cards staged are there (for the data check, which only reads)
+bool horse_renumbering_is_pending();  // cards staged are there (for the data check, which only
+                                      // reads)
 
 // --- player.dat, the login and the player editor.
 // Creates player.dat holding only its header record when it cannot be opened for reading; a

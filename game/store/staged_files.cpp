@@ -1,7 +1,7 @@
-// Staged files: created new (never over another file), written whole, synced a group at a time
-// once kOpenAtOnce are open and the rest at sync(), so that the disk takes many of them at once
-// rather than one sync at a time; a staged file gets the permissions and owner of the file it is
-// to replace only where they differ from what a new file gets here. Nothing staged is dropped
+// Staged files: created new (never over another file), written whole and closed, and synced all at
+// once through one sync of their file system, so that the disk takes them together rather than
+// one sync at a time; a staged file gets the permissions and owner of the file it is to replace
+// only where they differ from what a new file gets here. Nothing staged is dropped
 // once the caller's change is committed: a process killed after that leaves it for
 // finish_staged_files to put in place.
 #include "store/staged_files.h"
@@ -61,7 +61,7 @@ StagedFiles::~StagedFiles() {
 }
 
 void StagedFiles::drop() {
-  open_.clear();
+  last_.close();
   if (is_made_) {
     remove_staging(staging_);
     is_made_ = false;
@@ -99,26 +99,17 @@ bool StagedFiles::stage(const std::string& name, const void* bytes, std::size_t 
   if (has_fresh_mode_ && replaced.mode(&want)) {
     file.take_mode(want, fresh_mode_);
   }
-  open_.push_back(std::move(file));
-  return open_.size() < kOpenAtOnce || sync_open();
-}
-
-bool StagedFiles::sync_open() {
-  for (DataFile& file : open_) {
-    if (const FileFault fault = file.sync(); fault != FileFault::None) {
-      return fail(staging_, fault);
-    }
-  }
-  open_.clear();
+  last_ = std::move(file);
   return true;
 }
 
 bool StagedFiles::sync() {
-  if (!sync_open()) {
-    return false;
+  if (!last_) {
+    return true;
   }
-  const FileFault fault =
-      is_made_ ? door::sync_directory((staging_ + "/").c_str()) : FileFault::None;
+  // The sync of the file system takes the staging directory along.
+  const FileFault fault = last_.sync_file_system();
+  last_.close();
   return fault == FileFault::None || fail(staging_, fault);
 }
 

@@ -1,8 +1,8 @@
 // New contents for many files of one directory, put in place together at a moment of the caller's
 // choosing: the horse editor's renumbering of the players' day cards. Each new file is written
-// under its own name in a staging directory beside the files, at most kOpenAtOnce of them open at
-// a time; sync() brings all of them and the staging directory to the disk before the caller's
-// commit; then each is renamed over its file, and finish() syncs the directory once. What a killed
+// under its own name in a staging directory beside the files; sync() brings all of them and the
+// staging directory to the disk with one sync of their file system before the caller's commit;
+// then each is renamed over its file, and finish() syncs the directory once. What a killed
 // process staged stays in the staging directory until whoever next holds what the caller held
 // finishes it (finish_staged_files): forward when the caller's change was committed, else by
 // dropping it.
@@ -20,8 +20,6 @@ class HeldFile;
 
 class StagedFiles {
  public:
-  static constexpr std::size_t kOpenAtOnce = 256;  // staged files open before they are synced
-
   // Files of dir, staged in the directory staging (made when the first file is staged).
   StagedFiles(std::string dir, std::string staging);
   StagedFiles(const StagedFiles&) = delete;
@@ -44,12 +42,11 @@ class StagedFiles {
 
  private:
   bool fail(const std::string& path, door::FileFault fault);
-  bool sync_open();  // syncs and closes the staged files still open
   std::string staged_path(const std::string& name) const { return staging_ + "/" + name; }
 
   std::string dir_;
   std::string staging_;
-  std::vector<door::DataFile> open_;
+  door::DataFile last_;  // the file staged last, open for the one sync of them all
   std::size_t staged_ = 0;
   bool is_made_ = false;
   bool is_committed_ = false;

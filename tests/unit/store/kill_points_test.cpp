@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "card_fixture.h"
 #include "data_files.h"
 #include "horse_records.h"
-#include "card_fixture.h"
 #include "store/high_scores.h"
 #include "store/record_files.h"
 #include "store/state.h"
@@ -192,16 +192,18 @@ TEST(KillPoints, PackingWithDayCardsLeavesOldOrNewCardsWithTheirHorseFile) {
   const std::string new_horses = test::file_bytes("horse.dat");
   const std::map<std::string, std::string> new_cards = cards_now();
   ASSERT_NE(new_horses, old_horses);
-  ASSERT_NE(new_cards, old_cards) << "the pack renumbers every card";
-  const long points = test::kill_at_every_step(prepare, [&] { h.run(pack); }, [&](long k) {
-    h.run([] { HowManyHorses(); });
-    const std::string horses = test::file_bytes("horse.dat");
-    EXPECT_TRUE(horses == old_horses || horses == new_horses) << "horse.dat torn at call " << k;
-    EXPECT_EQ(cards_now(), horses == old_horses ? old_cards : new_cards)
-        << "cards that do not go with horse.dat after a kill at call " << k;
-    EXPECT_EQ(files_here(), names) << "left behind by a kill at call " << k;
-    EXPECT_EQ(files_in("temp"), temp_names) << "left in temp/ by a kill at call " << k;
-  });
+  ASSERT_TRUE(new_cards != old_cards) << "the pack renumbers the cards";
+  const long points = test::kill_at_every_step(
+      prepare, [&] { h.run(pack); },
+      [&](long k) {
+        h.run([] { HowManyHorses(); });
+        const std::string horses = test::file_bytes("horse.dat");
+        EXPECT_TRUE(horses == old_horses || horses == new_horses) << "horse.dat torn at call " << k;
+        EXPECT_TRUE(cards_now() == (horses == old_horses ? old_cards : new_cards))
+            << "cards that do not go with horse.dat after a kill at call " << k;
+        EXPECT_EQ(files_here(), names) << "left behind by a kill at call " << k;
+        EXPECT_EQ(files_in("temp"), temp_names) << "left in temp/ by a kill at call " << k;
+      });
   EXPECT_GE(points, 40);
   RecordProperty("kill_points", static_cast<int>(points));
 }
