@@ -329,7 +329,7 @@ bool DataFile::mode(Mode* out) const {
   return true;
 }
 
-void DataFile::take_mode(const Mode& want, const Mode& have) {
+void DataFile::take_mode(const Mode& want, const Mode& have) const {
   if (want.bits != have.bits) {
     static_cast<void>(::fchmod(fd_, static_cast<mode_t>(want.bits)));
   }

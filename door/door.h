@@ -324,7 +324,7 @@ class DataFile {
   bool mode(Mode* out) const;  // false on a fault
   // Gives the file the permission bits and the owner of want where have, what it has now, differs;
   // only a privileged process may hand a file to another owner, any other keeps it as its own.
-  void take_mode(const Mode& want, const Mode& have);
+  void take_mode(const Mode& want, const Mode& have) const;
   std::FILE* into_stream(const char* mode);  // hands the descriptor and its lock to a stream
   void close();
 

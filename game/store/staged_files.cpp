@@ -32,6 +32,13 @@ DataFile create_staged(const std::string& path, FileFault* fault) {
   return file;
 }
 
+std::string path_in(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  path += '/';
+  path += name;
+  return path;
+}
+
 std::vector<std::string> staged_names(const char* staging) {
   std::vector<std::string> names;
   std::error_code error;
@@ -43,7 +50,7 @@ std::vector<std::string> staged_names(const char* staging) {
 
 void remove_staging(const std::string& staging) {
   for (const std::string& name : staged_names(staging.c_str())) {
-    door::remove_file((staging + "/" + name).c_str());
+    door::remove_file(path_in(staging, name).c_str());
   }
   std::error_code error;
   fs::remove(staging, error);
@@ -82,7 +89,7 @@ bool StagedFiles::stage(const std::string& name, const void* bytes, std::size_t 
     }
     is_made_ = true;
   }
-  const std::string path = staged_path(name);
+  const std::string path = path_in(staging_, name);
   FileFault fault = FileFault::None;
   DataFile file = create_staged(path, &fault);
   if (!file) {
@@ -118,8 +125,8 @@ void StagedFiles::mark_committed() {
 }
 
 bool StagedFiles::put_in_place(const std::string& name) {
-  const std::string to = dir_ + "/" + name;
-  const FileFault fault = door::rename_file(staged_path(name).c_str(), to.c_str());
+  const std::string to = path_in(dir_, name);
+  const FileFault fault = door::rename_file(path_in(staging_, name).c_str(), to.c_str());
   return fault == FileFault::None || fail(to, fault);
 }
 
@@ -144,8 +151,7 @@ bool has_staged_files(const char* staging) {
 void finish_staged_files(const char* staging, const char* dir, bool committed) {
   if (committed) {
     for (const std::string& name : staged_names(staging)) {
-      door::rename_file((std::string(staging) + "/" + name).c_str(),
-                        (std::string(dir) + "/" + name).c_str());
+      door::rename_file(path_in(staging, name).c_str(), path_in(dir, name).c_str());
     }
     door::sync_directory((std::string(dir) + "/").c_str());
   }

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "door.h"
 
@@ -42,7 +41,6 @@ class StagedFiles {
 
  private:
   bool fail(const std::string& path, door::FileFault fault);
-  std::string staged_path(const std::string& name) const { return staging_ + "/" + name; }
 
   std::string dir_;
   std::string staging_;
