@@ -1,5 +1,7 @@
-// The race screen: the card, the odds column, the money line and the menu, with the post-time clock
-// that counts down while the player bets, reads the form, borrows or asks for help.
+// The play loop: the player's day race by race. Each race is set up, drawn on the race screen
+// (screen/race_screen.cpp), and its menu keys are served while the post-time clock counts down and
+// the player bets, reads the form, borrows or asks for help; at post time the race runs on the
+// track and its results and payoff follow.
 // DayDat.ToPostTime drives each race: -1 not set up, 240 at set-up, counting down, 0 post time. A
 // race found at 0 on entry (a session that ended at or after post time) goes straight to the race,
 // whose saved state is left untouched here. A race's set-up (the last race's tickets and progress
