@@ -22,11 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "caller_line.h"
 #include "config.h"
 #include "door.h"
 #include "dropfile.h"
-#include "line_open.h"
-#include "session.h"
 
 namespace game {
 
@@ -271,9 +270,8 @@ std::string line_text(const door::DoorConfig& config, const door::DropInfo& info
     text +=
         door::socket_has_telnet(config.telnet, info.bbs_id) ? " with telnet" : " without telnet";
   }
-  const door::Charset charset =
-      door::charset_for(config.charset.value_or(ODCharset::Auto), false, false);
-  return text + ", " + (charset == door::Charset::Utf8 ? "UTF-8" : "CP437") + " characters";
+  const bool is_utf8 = door::remote_caller_gets_utf8(config.charset.value_or(ODCharset::Auto));
+  return text + ", " + (is_utf8 ? "UTF-8" : "CP437") + " characters";
 }
 
 const char* name_choice_text(door::PlayerNameChoice choice) {

@@ -3,6 +3,8 @@
 // serial line, everything else the BBS's standard input and output. A drop file that cannot be
 // found or used ends the program with one clear message (in the log, and on standard error before
 // any session exists); the caller's screen never shows a diagnostic.
+#include "caller_line.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,9 +16,13 @@
 #include <string>
 #include <utility>
 
-#include "line_open.h"
-#include "session.h"
+#include "dropfile.h"
+#include "screen.h"
 #include "text_fields.h"
+#include "transport_local.h"
+#include "transport_serial.h"
+#include "transport_socket.h"
+#include "transport_stdio.h"
 
 namespace door {
 namespace {

@@ -1,6 +1,6 @@
 // The caller's line: a socket with and without telnet, standard I/O on pipes and on a terminal, the
 // handle checks, and the start-up refusals when the drop file cannot be used.
-#include "line_open.h"
+#include "caller_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +17,10 @@
 #include <string>
 
 #include "config.h"
-#include "line_fd.h"
 #include "session.h"
+#include "transport_serial.h"
+#include "transport_socket.h"
+#include "transport_stdio.h"
 
 namespace {
 
