@@ -4,7 +4,7 @@
 // kit's own parsers, and whether the user the BBS runs the door as may write where the game writes.
 // Run as root, that user is the owner of the door directory, and the tests run in a child process
 // that became that user. Nothing here is mended; nothing is written.
-#include "check_items.h"
+#include "door_checks.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -27,7 +27,9 @@
 #include "door.h"
 #include "dropfile.h"
 
-namespace game {
+namespace app {
+
+using namespace game;
 
 namespace {
 
@@ -443,4 +445,4 @@ std::vector<CheckItem> check_write_access() {
   return items;
 }
 
-}  // namespace game
+}  // namespace app

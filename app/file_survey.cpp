@@ -6,7 +6,7 @@
 // again from the bet-type table against their race's field. A mend takes the file's lock again,
 // checks the bytes it then holds and replaces them whole, so a caller who played meanwhile loses
 // nothing; what it takes out goes to the backup as a .bad file.
-#include "check_items.h"
+#include "file_survey.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,7 @@
 
 #include "betting/tickets.h"
 #include "door.h"
+#include "online_checks.h"
 #include "store/bet_types.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
@@ -29,7 +30,9 @@
 #include "store/shared_file.h"
 #include "store/state.h"
 
-namespace game {
+namespace app {
+
+using namespace game;
 
 namespace {
 
@@ -733,4 +736,4 @@ std::optional<MendResult> mend_file(const CheckItem& item, const std::string& ba
   return std::nullopt;
 }
 
-}  // namespace game
+}  // namespace app

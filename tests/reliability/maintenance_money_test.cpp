@@ -32,6 +32,7 @@
 #include "unit/card_fixture.h"
 #include "unit/data_files.h"
 
+using namespace app;
 using namespace game;
 namespace fs = std::filesystem;
 
