@@ -11,7 +11,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "door_setup.h"
-#include "editor.h"
+#include "editor_menu.h"
 #include "session/command_line.h"
 #include "session/play_loop.h"
 #include "session/title_screens.h"

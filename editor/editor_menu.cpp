@@ -1,8 +1,11 @@
 // The editor menu: a warning not to edit while the door is in use, and a pop-up menu of the horse
 // editor, the player editor and Exit. The menu needs ANSI or AVATAR graphics; without them it says
 // so and ends editor mode instead of asking again and again.
+#include "editor_menu.h"
+
 #include "door.h"
-#include "editor.h"
+#include "horse_editor.h"
+#include "player_editor.h"
 
 namespace editor {
 

@@ -18,7 +18,7 @@
 
 #include "betting/ticket_payoff.h"
 #include "check_command.h"
-#include "editor.h"
+#include "player_editor.h"
 #include "race/horse_history.h"
 #include "store/bet_types.h"
 #include "store/file_checks.h"
