@@ -234,10 +234,7 @@ std::uint32_t GetBaseAmount() {
   od_set_attrib(0x0F);
   od_set_cursor(4, 39);
   od_printf("$     ");
-  if ((PDat.NewbieHelp & 4) == 0) {
-    Help("FIRST BET", 1, 26, 6, 56, 12);
-    PDat.NewbieHelp |= 4;
-  }
+  first_time_help(FirstHelp::Bet);
   char buffer[5] = "";
   GetNumbersAndUpdate(buffer, 4, 40, 0x0F, 4, "0123456789");
   long amount = 0;

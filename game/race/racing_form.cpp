@@ -128,10 +128,7 @@ void ViewRacingForm() {
     print_in(0x1F, "Leave blank and Press ");
     print_in(0x1E, "[ENTER]");
     print_in(0x1F, " when finished.");
-    if ((PDat.NewbieHelp & 0x10) == 0) {
-      Help("FIRST VIEW FORM", 1, 10, 18, 40, 23);
-      PDat.NewbieHelp |= 0x10;
-    }
+    first_time_help(FirstHelp::ViewForm);
     GetNumbersAndUpdate(buffer, 20, 42, 0x1F, 2, kDigits);
     int race = 0;
     std::sscanf(buffer, "%d", &race);
@@ -165,10 +162,7 @@ void PickHorseHistory(int race) {
     print_in(0x3F, "Press ");
     print_in(0x3E, "[ENTER]");
     print_in(0x3F, " when finished.");
-    if ((PDat.NewbieHelp & 0x20) == 0) {
-      Help("FIRST VIEW HORSE", 1, 12, 15, 42, 20);
-      PDat.NewbieHelp |= 0x20;
-    }
+    first_time_help(FirstHelp::ViewHorse);
     GetNumbersAndUpdate(buffer, 18, 36, 0x3F, 2, kDigits);
     unsigned number = 0;
     std::sscanf(buffer, "%u", &number);

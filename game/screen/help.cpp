@@ -7,6 +7,7 @@
 #include "screen/help.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "common/timing.h"
@@ -20,6 +21,19 @@ namespace game {
 namespace {
 
 constexpr char kHelpFile[] = "online.hlp";
+
+// A first-time topic: its name in online.hlp and its window (left, top, right, bottom).
+struct FirstHelpTopic {
+  const char* header;
+  std::int16_t left, top, right, bottom;
+};
+// In FirstHelp's order, which is the order of the topics' bits in NewbieHelp.
+constexpr FirstHelpTopic kFirstHelp[] = {
+    {"FIRST HELP", 10, 5, 60, 16},       {"FIRST BETTING MENU", 8, 13, 48, 22},
+    {"FIRST BET", 26, 6, 56, 12},        {"FIRST CLOCK", 30, 1, 70, 7},
+    {"FIRST VIEW FORM", 10, 18, 40, 23}, {"FIRST VIEW HORSE", 12, 15, 42, 20},
+};
+static_assert(std::size(kFirstHelp) == static_cast<std::size_t>(FirstHelp::ViewHorse) + 1);
 constexpr std::uint8_t kHelpColour = 0x4F;
 constexpr std::uint8_t kPromptColour = 0xCE;
 
@@ -196,6 +210,16 @@ void Help(const char* help_header, std::uint8_t in_play_loop, std::int16_t left,
   if (window != nullptr) {
     od_window_remove(window);
   }
+}
+
+void first_time_help(FirstHelp topic) {
+  const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(topic));
+  if ((PDat.NewbieHelp & bit) != 0) {
+    return;
+  }
+  const FirstHelpTopic& t = kFirstHelp[static_cast<std::size_t>(topic)];
+  Help(t.header, 1, t.left, t.top, t.right, t.bottom);
+  PDat.NewbieHelp |= bit;
 }
 
 }  // namespace game

@@ -66,10 +66,7 @@ void act_on_menu_key(char key) {
       break;
     case 'F':
       ChangeClockSpeed(1);
-      if ((PDat.NewbieHelp & 0x08) == 0) {
-        Help("FIRST CLOCK", TRUE, 30, 1, 70, 7);
-        PDat.NewbieHelp |= 0x08;
-      }
+      first_time_help(FirstHelp::Clock);
       break;
     case '$':
       GoToBank();
@@ -98,10 +95,7 @@ void set_up_race() {
 
 void betting_phase() {
   while (Quit == 0 && DayDat.ToPostTime > 0) {
-    if ((PDat.NewbieHelp & 0x01) == 0) {
-      Help("FIRST HELP", TRUE, 10, 5, 60, 16);
-      PDat.NewbieHelp |= 0x01;
-    }
+    first_time_help(FirstHelp::RaceScreen);
     const char key = clock_running_pass(1);
     act_on_menu_key(static_cast<char>(std::toupper(static_cast<unsigned char>(key))));
   }
