@@ -6,6 +6,7 @@
 #include "door.h"
 #include "horse_editor.h"
 #include "player_editor.h"
+#include "screen/menu_colours.h"
 
 namespace editor {
 
@@ -44,12 +45,7 @@ void say_menu_unavailable() {
 }  // namespace
 
 void trot_editor() {
-  od_control.od_menu_title_col = 31;
-  od_control.od_menu_border_col = 30;
-  od_control.od_menu_text_col = 30;
-  od_control.od_menu_key_col = 31;
-  od_control.od_menu_highlight_col = 48;
-  od_control.od_menu_highkey_col = 57;
+  game::use_menu_colours();
   for (;;) {
     draw_warning();
     const int choice =
