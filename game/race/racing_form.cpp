@@ -29,11 +29,7 @@ const char abbrev_Length[8][8] = {"5-1/2f", "6f", "6-1/2f",  "7f",
                                   "7-1/2f", "1m", "1-1/16m", "1-1/8m"};
 constexpr char abbrev_Condition[] = "RMND";
 
-// The help pages of the horse-history screen: topic and window.
-struct HelpPage {
-  const char* topic;
-  std::int16_t left, top, right, bottom;
-};
+// The help pages of the horse-history screen.
 constexpr HelpPage kHistoryHelp[] = {
     {"RACING FORM", 10, 9, 70, 19},           {"RACING FORM DATE", 2, 10, 31, 14},
     {"RACING FORM DISTANCE", 11, 10, 44, 14}, {"RACING FORM CONDITION", 14, 10, 54, 18},
@@ -133,9 +129,7 @@ void view_horse(std::int32_t record) {
       break;
     }
     if (key == 'H') {
-      for (const HelpPage& page : kHistoryHelp) {
-        Help(page.topic, 255, page.left, page.top, page.right, page.bottom);
-      }
+      show_help_pages(kHistoryHelp, 255);
     }
   }
   remove_window(window);

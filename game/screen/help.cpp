@@ -22,13 +22,8 @@ namespace {
 
 constexpr char kHelpFile[] = "online.hlp";
 
-// A first-time topic: its name in online.hlp and its window (left, top, right, bottom).
-struct FirstHelpTopic {
-  const char* header;
-  std::int16_t left, top, right, bottom;
-};
-// In FirstHelp's order, which is the order of the topics' bits in NewbieHelp.
-constexpr FirstHelpTopic kFirstHelp[] = {
+// The first-time topics in FirstHelp's order, which is the order of their bits in NewbieHelp.
+constexpr HelpPage kFirstHelp[] = {
     {"FIRST HELP", 10, 5, 60, 16},       {"FIRST BETTING MENU", 8, 13, 48, 22},
     {"FIRST BET", 26, 6, 56, 12},        {"FIRST CLOCK", 30, 1, 70, 7},
     {"FIRST VIEW FORM", 10, 18, 40, 23}, {"FIRST VIEW HORSE", 12, 15, 42, 20},
@@ -212,13 +207,18 @@ void Help(const char* help_header, std::uint8_t in_play_loop, std::int16_t left,
   }
 }
 
+void show_help_pages(std::span<const HelpPage> pages, std::uint8_t in_play_loop) {
+  for (const HelpPage& page : pages) {
+    Help(page.topic, in_play_loop, page.left, page.top, page.right, page.bottom);
+  }
+}
+
 void first_time_help(FirstHelp topic) {
   const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(topic));
   if ((PDat.NewbieHelp & bit) != 0) {
     return;
   }
-  const FirstHelpTopic& t = kFirstHelp[static_cast<std::size_t>(topic)];
-  Help(t.header, 1, t.left, t.top, t.right, t.bottom);
+  show_help_pages({&kFirstHelp[static_cast<std::size_t>(topic)], 1}, 1);
   PDat.NewbieHelp |= bit;
 }
 

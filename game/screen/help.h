@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace game {
 
@@ -9,6 +10,14 @@ namespace game {
 // not drawn.
 void Help(const char* help_header, std::uint8_t in_play_loop, std::int16_t left, std::int16_t top,
           std::int16_t right, std::int16_t bottom);
+
+// A help topic of online.hlp and the window it is shown in.
+struct HelpPage {
+  const char* topic;
+  std::int16_t left, top, right, bottom;
+};
+// Shows the pages one after another, as a screen's help key does (in_play_loop as for Help).
+void show_help_pages(std::span<const HelpPage> pages, std::uint8_t in_play_loop);
 
 // The first-time help topics, each shown once to a player when he first meets its screen. The
 // player's NewbieHelp keeps one bit per topic, bit n for the topic of value n.

@@ -45,13 +45,12 @@ void remove_window(ODWindow* window) {
   }
 }
 
-void show_help_topics() {
-  Help("CURRENT RACE INFO", TRUE, 3, 3, 70, 17);
-  Help("JOCKEYS AND ODDS", TRUE, 40, 5, 70, 18);
-  Help("MONEY LINE", TRUE, 33, 19, 79, 23);
-  Help("MAIN MENU LEFT", TRUE, 29, 16, 60, 23);
-  Help("MAIN MENU RIGHT", TRUE, 2, 14, 31, 23);
-}
+// The race screen's help key: its pages, one after another.
+constexpr HelpPage kRaceScreenHelp[] = {
+    {"CURRENT RACE INFO", 3, 3, 70, 17}, {"JOCKEYS AND ODDS", 40, 5, 70, 18},
+    {"MONEY LINE", 33, 19, 79, 23},      {"MAIN MENU LEFT", 29, 16, 60, 23},
+    {"MAIN MENU RIGHT", 2, 14, 31, 23},
+};
 
 void act_on_menu_key(char key) {
   switch (key) {
@@ -62,7 +61,7 @@ void act_on_menu_key(char key) {
       ViewRacingForm();
       break;
     case 'H':
-      show_help_topics();
+      show_help_pages(kRaceScreenHelp, 1);
       break;
     case 'F':
       ChangeClockSpeed(1);
