@@ -22,14 +22,18 @@
 #include <system_error>
 #include <vector>
 
-#include "check_items.h"
 #include "config.h"
 #include "door.h"
+#include "door_checks.h"
+#include "file_survey.h"
+#include "online_checks.h"
 #include "store/file_bytes.h"
 #include "store/player_renumbering.h"
 #include "store/record_files.h"
 
-namespace game {
+namespace app {
+
+using namespace game;
 
 namespace {
 
@@ -340,4 +344,4 @@ int check_command(int argc, char** argv) {
   return end.body_returned ? code : 1;
 }
 
-}  // namespace game
+}  // namespace app

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace game {
+namespace app {
 
 inline constexpr int kCheckUsageError = 2;
 
@@ -30,4 +30,4 @@ int run_check(const CheckOptions& options, std::FILE* out);
 // drawn again). Returns the exit code.
 int check_command(int argc, char** argv);
 
-}  // namespace game
+}  // namespace app

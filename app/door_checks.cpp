@@ -4,7 +4,7 @@
 // kit's own parsers, and whether the user the BBS runs the door as may write where the game writes.
 // Run as root, that user is the owner of the door directory, and the tests run in a child process
 // that became that user. Nothing here is mended; nothing is written.
-#include "check_items.h"
+#include "door_checks.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -22,13 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "caller_line.h"
 #include "config.h"
 #include "door.h"
 #include "dropfile.h"
-#include "line_open.h"
-#include "session.h"
 
-namespace game {
+namespace app {
+
+using namespace game;
 
 namespace {
 
@@ -271,9 +272,8 @@ std::string line_text(const door::DoorConfig& config, const door::DropInfo& info
     text +=
         door::socket_has_telnet(config.telnet, info.bbs_id) ? " with telnet" : " without telnet";
   }
-  const door::Charset charset =
-      door::charset_for(config.charset.value_or(ODCharset::Auto), false, false);
-  return text + ", " + (charset == door::Charset::Utf8 ? "UTF-8" : "CP437") + " characters";
+  const bool is_utf8 = door::remote_caller_gets_utf8(config.charset.value_or(ODCharset::Auto));
+  return text + ", " + (is_utf8 ? "UTF-8" : "CP437") + " characters";
 }
 
 const char* name_choice_text(door::PlayerNameChoice choice) {
@@ -445,4 +445,4 @@ std::vector<CheckItem> check_write_access() {
   return items;
 }
 
-}  // namespace game
+}  // namespace app

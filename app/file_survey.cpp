@@ -6,10 +6,9 @@
 // again from the bet-type table against their race's field. A mend takes the file's lock again,
 // checks the bytes it then holds and replaces them whole, so a caller who played meanwhile loses
 // nothing; what it takes out goes to the backup as a .bad file.
-#include "check_items.h"
+#include "file_survey.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 
 #include "betting/tickets.h"
 #include "door.h"
+#include "online_checks.h"
 #include "store/bet_types.h"
 #include "store/day_mend.h"
 #include "store/file_bytes.h"
@@ -29,7 +29,9 @@
 #include "store/shared_file.h"
 #include "store/state.h"
 
-namespace game {
+namespace app {
+
+using namespace game;
 
 namespace {
 
@@ -91,18 +93,6 @@ std::string read_file(const std::string& path, ReadStatus* status = nullptr) {
   return bytes;
 }
 
-template <typename Record>
-Record record_at(std::string_view bytes, std::size_t index) {
-  Record record{};
-  std::memcpy(&record, bytes.data() + index * sizeof(Record), sizeof(Record));
-  return record;
-}
-
-template <typename Record>
-std::size_t whole_records(std::string_view bytes) {
-  return bytes.size() / sizeof(Record);
-}
-
 // The whole records and the partial one after them, judged apart.
 template <typename Record>
 std::string_view whole_part(std::string_view bytes) {
@@ -111,10 +101,6 @@ std::string_view whole_part(std::string_view bytes) {
 template <typename Record>
 std::string_view tail_part(std::string_view bytes) {
   return bytes.substr(whole_records<Record>(bytes) * sizeof(Record));
-}
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // The findings that did not pass; the passing one alone when all did.
@@ -198,10 +184,6 @@ std::vector<Finding> horse_findings(std::string_view bytes, bool is_there) {
   }
   return faults_or(
       {check_horse_file(bytes, false), check_horse_file(whole_part<HorseData>(bytes), false)}, {});
-}
-
-bool has_money_fault(const PlayerData& player) {
-  return !std::isfinite(player.CashOnHand) || !std::isfinite(player.TotalDebt);
 }
 
 // player.dat: its partial record, every record whose money is not a number, and what the store's
@@ -746,4 +728,4 @@ std::optional<MendResult> mend_file(const CheckItem& item, const std::string& ba
   return std::nullopt;
 }
 
-}  // namespace game
+}  // namespace app

@@ -11,7 +11,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "door_setup.h"
-#include "editor.h"
+#include "editor_menu.h"
 #include "session/command_line.h"
 #include "session/play_loop.h"
 #include "session/title_screens.h"
@@ -65,7 +65,7 @@ int run_sysop_command(int argc, char** argv) {
       return run_setup_command(command.dir);
     case Command::Check:
       seed_from_clock();  // a damaged card is drawn again
-      return check_command(argc - 1, argv + 1);
+      return app::check_command(argc - 1, argv + 1);
     case Command::BadUsage:
       std::fprintf(stderr, "tt_dos: %s (tt_dos --help shows every command)\n", command.problem);
       return kExitBadUsage;

@@ -13,12 +13,14 @@
 #include <optional>
 #include <string>
 
-#include "check_items.h"
 #include "door.h"
+#include "online_checks.h"
 #include "store/file_bytes.h"
 #include "store/player_journal.h"
 
-namespace game {
+namespace app {
+
+using namespace game;
 
 namespace {
 
@@ -191,4 +193,4 @@ std::optional<CheckItem> left_for_journal(std::uint32_t record, const std::strin
                    FileKind::Day};
 }
 
-}  // namespace game
+}  // namespace app

@@ -3,6 +3,8 @@
 // serial line, everything else the BBS's standard input and output. A drop file that cannot be
 // found or used ends the program with one clear message (in the log, and on standard error before
 // any session exists); the caller's screen never shows a diagnostic.
+#include "caller_line.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,9 +16,13 @@
 #include <string>
 #include <utility>
 
-#include "line_open.h"
-#include "session.h"
+#include "dropfile.h"
+#include "screen.h"
 #include "text_fields.h"
+#include "transport_local.h"
+#include "transport_serial.h"
+#include "transport_socket.h"
+#include "transport_stdio.h"
 
 namespace door {
 namespace {
@@ -24,10 +30,13 @@ namespace {
 // Exit code of a start-up that found no usable drop file (or, locally, too small a terminal).
 constexpr int kErrorlevelNoDropFile = 1;
 
-[[noreturn]] void refuse_to_start(const std::string& text) {
+// Says why the caller's line cannot be opened, in the log and on standard error, and ends the
+// program through the exit path (no session is open yet, so nothing else runs). No line comes back.
+std::unique_ptr<Transport> refuse_to_start(const std::string& text) {
   log_line(text.c_str());
   std::fprintf(stderr, "tt_dos: %s\n", text.c_str());
-  std::exit(kErrorlevelNoDropFile);
+  od_exit(kErrorlevelNoDropFile, FALSE);
+  return nullptr;
 }
 
 // A relative log file name is taken from the directory tt_dos starts in, before DoorDir moves it.
@@ -110,29 +119,29 @@ std::unique_ptr<Transport> open_caller_line() {
     // A smaller window would wrap and scroll every screen into a broken one: one line instead.
     const auto [columns, rows] = console_size();
     if (const std::string problem = local_screen_problem(columns, rows); !problem.empty()) {
-      refuse_to_start(problem);
+      return refuse_to_start(problem);
     }
     apply_config_after_dropfile(config, od_control, weekday);
     return make_local_console();
   }
   const auto found = find_dropfile(drop_search_for(od_control, std::getenv));
   if (!found) {
-    refuse_to_start(
+    return refuse_to_start(
         "No drop file found (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, "
         "CALLINFO.BBS, EXITINFO.BBS). Set BBSDir in door.cfg, or start tt_dos with LOCAL.");
   }
   const auto info = read_dropfile(*found, config.custom_lines);
   if (!info) {
-    refuse_to_start("Cannot read the drop file " + found->path.string() + ".");
+    return refuse_to_start("Cannot read the drop file " + found->path.string() + ".");
   }
   apply_dropfile(*info, od_control, config.player_name);
   apply_config_after_dropfile(config, od_control, weekday);
   if (od_control.user_name[0] == 0) {
-    refuse_to_start("The drop file " + found->path.string() + " gives no caller's name.");
+    return refuse_to_start("The drop file " + found->path.string() + " gives no caller's name.");
   }
   if (const std::string problem = check_line_handle(od_control.od_line, od_control.od_line_handle);
       !problem.empty()) {
-    refuse_to_start(problem);
+    return refuse_to_start(problem);
   }
   const bool has_telnet = socket_has_telnet(config.telnet, info->bbs_id);
   // The minutes the session will really allow: ENiGMA½ writes 256 for every caller, so the drop

@@ -762,7 +762,7 @@ void load_config_file(std::FILE* out) {
       std::fprintf(out, "%s: %s\n", kProgramName, line);
       std::fflush(out);
       log_line(line);
-      std::exit(0);
+      od_exit(0, FALSE);  // through the exit path; no session is open yet
     }
     g_loaded = DoorConfig{};
     return;

@@ -5,6 +5,12 @@
 // file, drop file, line or local console). Screen positions are (row, column) from 1; windows and
 // boxes are given as left, top, right, bottom. Attributes are DOS bytes: low nibble foreground,
 // bits 4-6 background, bit 7 blink.
+// This is the kit's one public header, the face of the whole folder rather than of one file, so
+// its blocks are implemented where their work is: the od_* calls in od_calls.cpp (the
+// configuration-file reader in config.cpp), the clock in clock.cpp, run_session and the log in
+// session.cpp, printable in text_fields.cpp, data files in data_file.cpp, holds on players in
+// player_hold.cpp, work with no caller in no_caller.cpp (its file-fault seam with the data files)
+// and the data check's questions in session.cpp.
 #pragma once
 
 #include <cstddef>
@@ -441,5 +447,18 @@ SessionEnd run_without_caller(const std::function<void()>& body);
 FileFault planned_file_fault(FileStep step, const char* path);
 // Appends the glyph of a code-page-437 byte in UTF-8, as a local UTF-8 console shows it.
 void append_cp437_utf8(std::string& out, unsigned char byte);
+
+}  // namespace door
+
+// --- The sysop's data check (tt_dos check) judges a door directory without opening a session
+// there: what a session would choose, and what it would write to the log.
+namespace door {
+
+// Whether a caller on a BBS's line (not the local console) is sent UTF-8 with door.cfg's Charset
+// setting; else code page 437.
+bool remote_caller_gets_utf8(ODCharset setting);
+// The log's account of a call's minutes, from the drop file's (0: no limit) and MaximumDoorTime
+// (0: none): "60 minutes allowed (MaximumDoorTime; the drop file gives 256)".
+std::string minutes_allowed_text(int drop_file_minutes, int maximum_door_time);
 
 }  // namespace door

@@ -1,5 +1,7 @@
 // The pop-up menu and the one-line field editor, both drawn on the screen model and driven by
 // decoded keys (arrows, Home, End, Delete and Shift-Tab reach them; od_get_key never sees those).
+#include "menu_and_field.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "cp437.h"
 #include "door.h"
 #include "session.h"
-#include "transport.h"
+#include "transport_local.h"
 
 namespace door {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "menu_and_field.h"
 #include "session.h"
 #include "widgets.h"
 

@@ -4,8 +4,6 @@
 // comes to Session::end, which does the exit processing and unwinds to run_session.
 #include "session.h"
 
-#include "line_open.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +15,9 @@
 #include <exception>
 #include <string>
 
+#include "caller_line.h"
+#include "transport_local.h"
+#include "transport_stdio.h"
 #include "window.h"
 
 namespace door {
@@ -447,8 +448,8 @@ Charset choose_charset(const Transport& transport) {
                      transport.is_utf8_console());
 }
 
-bool can_write(const char* path) {
-  return path != nullptr && access(path, W_OK) == 0;
+bool remote_caller_gets_utf8(ODCharset setting) {
+  return charset_for(setting, false, false) == Charset::Utf8;
 }
 
 int allowed_minutes(int drop_file_minutes, int maximum_door_time) {

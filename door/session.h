@@ -115,23 +115,14 @@ void open_default_session();                 // configuration file, caller's lin
 void exit_program(
     int errorlevel);  // od_exit: ends the current session, or unwinds if there is none
 
-// Where the caller's line is chosen: local when od_force_local is set, else from the BBS's drop
-// file, which also fills od_control's caller fields. Returns the transport for that line.
-std::unique_ptr<Transport> open_caller_line();
-
 // Chooses the character set from od_control.od_charset and the line.
 Charset choose_charset(const Transport& transport);
 // The same choice from the setting and what the line is: CP437 unless forced, or a local console
 // whose locale says UTF-8.
 Charset charset_for(ODCharset setting, bool is_local_console, bool is_utf8_console);
 
-// Whether this process may write to path (a file or a directory); for the sysop's data check, which
-// must not create anything to find out.
-bool can_write(const char* path);
 // Minutes a call may last: the drop file's time (0: no limit), capped by MaximumDoorTime (0: none).
 int allowed_minutes(int drop_file_minutes, int maximum_door_time);
-// The log's account of it: "60 minutes allowed (MaximumDoorTime; the drop file gives 256)".
-std::string minutes_allowed_text(int drop_file_minutes, int maximum_door_time);
 // The caller's screen height: the terminal's own when the line knows it, else the drop file's
 // user_screen_length when it is plausible, else 25.
 int choose_screen_rows(const Transport& transport);

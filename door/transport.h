@@ -2,12 +2,12 @@
 // inherited socket or a serial line, or a scripted caller in tests. The session owns exactly one.
 // Reads never block; waiting is done in wait_input, which is where the program really sleeps
 // (poll), so input wakes it at once. Every write is checked: when the line is gone, has_carrier()
-// turns false and the session ends itself the way od_exit does.
+// turns false and the session ends itself the way od_exit does. Each line is made by the
+// transport_*.h of its kind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace door {
@@ -34,16 +34,5 @@ class Transport {
   // The terminal's height in rows when the line can tell (a terminal's window size), else 0.
   virtual int screen_rows() const { return 0; }
 };
-
-// The sysop's terminal on standard input and output, in raw mode until restore().
-std::unique_ptr<Transport> make_local_console();
-// While the session opens (the configuration file is being read) there is no line yet: what is
-// written then goes to standard error, and there are never any keys.
-std::unique_ptr<Transport> make_startup_line();
-// No caller at all, for a sysop's tool run from the shell: output goes nowhere, waits really wait,
-// there are never any keys and the carrier never drops. The terminal is left alone.
-std::unique_ptr<Transport> make_no_caller_line();
-// Puts the local console's terminal settings back from a signal handler (async-signal-safe).
-void restore_console_after_signal();
 
 }  // namespace door

@@ -2,6 +2,8 @@
 // mode (no echo, no line editing, no CR/NL mapping, 8-bit) and output post-processing is turned
 // off; Ctrl-C still raises SIGINT, which ends the session through the exit path. The saved settings
 // are kept where a signal handler can reach them, so that a crash also leaves the terminal sane.
+#include "transport_local.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "transport.h"
 
 namespace door {
 namespace {

@@ -1,11 +1,12 @@
 // The caller on a serial line the BBS handed over (DOOR32.SYS comm type 1): the descriptor is used
 // both ways; a terminal device is made raw, at the LockedBPS speed when door.cfg gives one.
+#include "transport_serial.h"
+
 #include <termios.h>
 
 #include <memory>
 
-#include "line_fd.h"
-#include "line_open.h"
+#include "transport_stdio.h"
 
 namespace door {
 

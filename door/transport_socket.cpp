@@ -2,13 +2,14 @@
 // and never raise SIGPIPE. With telnet on, input goes through the TelnetFilter (answers are sent at
 // once) and 0xFF is doubled on output; with it off (a BBS that hands over an already clean socket)
 // bytes pass unchanged.
+#include "transport_socket.h"
+
 #include <sys/socket.h>
 
 #include <memory>
 
-#include "line_fd.h"
-#include "line_open.h"
 #include "telnet.h"
+#include "transport_stdio.h"
 
 namespace door {
 namespace {

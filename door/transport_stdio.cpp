@@ -1,6 +1,8 @@
 // The caller on the BBS's standard input and output (a pseudo-terminal or a pipe), and the FdLine
 // they share with the serial line and the socket. The BBS does telnet and echo; we only make a
 // terminal raw, because a BBS's pseudo-terminal starts in cooked mode.
+#include "transport_stdio.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,9 +11,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#include "line_fd.h"
-#include "line_open.h"
 
 namespace door {
 namespace {

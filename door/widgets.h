@@ -1,5 +1,6 @@
 // The kit's interactive pieces, drawn on the screen model: boxes, windows that save and restore
-// what lies under them, the answer prompt, the pop-up menu, the field editor and text files.
+// what lies under them, the answer prompt and text files (the pop-up menu and the field editor are
+// menu_and_field.h).
 // Coordinates come as the od_* calls take them (from 1); each function converts once.
 #pragma once
 
@@ -17,9 +18,6 @@ ODWindow* window_create(Session& s, int left, int top, int right, int bottom, co
                         std::uint8_t border_col, std::uint8_t title_col, std::uint8_t inside_col);
 bool window_remove(Session& s, ODWindow* window);
 char get_answer(Session& s, const char* choices);
-int popup_menu(Session& s, const char* title, const char* items, int left, int top, unsigned flags);
-int edit_str(Session& s, char* buffer, const char* format, int row, int column,
-             std::uint8_t normal_colour, std::uint8_t highlight_colour, char blank, unsigned flags);
 bool send_file(Session& s, const char* name);
 
 }  // namespace door

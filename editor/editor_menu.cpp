@@ -1,8 +1,12 @@
 // The editor menu: a warning not to edit while the door is in use, and a pop-up menu of the horse
 // editor, the player editor and Exit. The menu needs ANSI or AVATAR graphics; without them it says
 // so and ends editor mode instead of asking again and again.
+#include "editor_menu.h"
+
 #include "door.h"
-#include "editor.h"
+#include "horse_editor.h"
+#include "player_editor.h"
+#include "screen/menu_colours.h"
 
 namespace editor {
 
@@ -41,12 +45,7 @@ void say_menu_unavailable() {
 }  // namespace
 
 void trot_editor() {
-  od_control.od_menu_title_col = 31;
-  od_control.od_menu_border_col = 30;
-  od_control.od_menu_text_col = 30;
-  od_control.od_menu_key_col = 31;
-  od_control.od_menu_highlight_col = 48;
-  od_control.od_menu_highkey_col = 57;
+  game::use_menu_colours();
   for (;;) {
     draw_warning();
     const int choice =

@@ -2,12 +2,13 @@
 // editing, searching, deleting and clearing of race histories. The record on screen is re-read from
 // the file whenever it may have changed (the refresh), so the screen never shows an unsaved copy
 // after a command ends. Leaving packs horse.dat when enough records are marked deleted.
+#include "horse_editor.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "door.h"
-#include "editor.h"
 #include "editor_screen.h"
 #include "horse_records.h"
 #include "race/racing_form.h"

@@ -14,7 +14,6 @@
 
 #include "common/file_time.h"
 #include "door.h"
-#include "editor.h"
 #include "editor_screen.h"
 #include "field_text.h"
 #include "screen/help.h"

@@ -6,11 +6,12 @@
 // a removal notice once. The inbound files are removed only once the state recording all this is
 // saved, after everything written is on the disk, so a run killed at any point leaves the next one
 // to take the same packets again and finish.
+#include "hub_verb.h"
+
 #include <iostream>
 
 #include "hub_standings.h"
 #include "inbound.h"
-#include "league_run.h"
 #include "league_text.h"
 #include "player_scores.h"
 #include "signing.h"

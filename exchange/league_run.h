@@ -1,7 +1,9 @@
-// tt_league's verbs and what they share. A run loads its config (league.cfg or league-NAME.cfg),
-// holds the league's spool lock for its whole length (so two runs of one league never interleave),
-// loads the state and the key, does its work and saves the state. The clock is passed in, so every
-// verb can be run at any moment of any week; local time (the league week) comes from the door's.
+// What tt_league's verbs share. A run loads its config (league.cfg or league-NAME.cfg), holds the
+// league's spool lock for its whole length (so two runs of one league never interleave), loads the
+// state and the key, does its work and saves the state (league_verbs.h). The clock is passed in, so
+// every verb can be run at any moment of any week; local time (the league week) comes from the
+// door's. Each verb is in the file its header names (node_verbs.h, receive_verb.h, hub_verb.h,
+// member_verbs.h).
 #pragma once
 
 #include <cstdint>
@@ -62,17 +64,6 @@ struct LeagueRun {
   bool save_state();      // false (and says so) when it cannot be written
   void remove_handled();  // the inbound files whose fate the saved state holds
 };
-
-// Runs "tt_league VERB ARGS..." (args without the program name); returns the exit code.
-int run_league(const std::vector<std::string>& args, std::int64_t now_s, std::ostream& out,
-               std::ostream& err);
-
-int run_send(LeagueRun& run);
-int run_receive(LeagueRun& run);
-int run_hub(LeagueRun& run);
-int run_join(LeagueRun& run);
-int run_approve(LeagueRun& run, const std::string& address);
-void print_status(const LeagueRun& run);
 
 // "too far ahead", "old week" or "" for a week in the window around now.
 std::string week_window_problem(const LeagueWeek& week, const LeagueWeek& now);

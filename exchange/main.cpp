@@ -8,6 +8,7 @@
 
 #include "door.h"
 #include "league_run.h"
+#include "league_verbs.h"
 
 int main(int argc, char** argv) {
   if (sodium_init() < 0) {

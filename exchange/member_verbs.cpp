@@ -1,9 +1,10 @@
 // The league's members as the sysops see them: tt_league approve, which turns a kept join request
 // into a Node line of the hub's config, and tt_league status, which says what this board sent (and
 // whether the mailer has taken it yet), received and heard, and who the league's members are.
+#include "member_verbs.h"
+
 #include <iostream>
 
-#include "league_run.h"
 #include "league_text.h"
 #include "standings_files.h"
 

@@ -4,11 +4,12 @@
 // inbound (the hub's signature first, then the addresses, the league, the clock, the week and the
 // sequence number), puts each week's standings into league.dat and writes the bulletins and the
 // page for the board's current week. join asks the hub to take this board in.
+#include "node_verbs.h"
+
 #include <algorithm>
 #include <iostream>
 
 #include "inbound.h"
-#include "league_run.h"
 #include "player_scores.h"
 #include "standings_files.h"
 

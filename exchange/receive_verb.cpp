@@ -4,11 +4,12 @@
 // that on Monday the bulletins show last week's winners. A packet of another league (a board in
 // several leagues shares one inbound) is left for that league's run. A removal notice from the hub
 // takes the standings down.
+#include "receive_verb.h"
+
 #include <algorithm>
 #include <iostream>
 
 #include "inbound.h"
-#include "league_run.h"
 #include "standings_files.h"
 
 namespace league {

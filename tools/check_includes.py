@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""Checks the include graph of door/, league/, game/, editor/, app/ and exchange/ against the folders' declared order.
+"""Checks the include graph of door/, league/, game/, editor/, app/, exchange/ and tools/ against the folders' declared order.
 
 A unit is a source file together with the header of the same name beside it (x.cpp and x.h). The check
-fails when a file includes a folder declared above its own (the order below, lowest first), when the
-league's files or tt_league include one of the door's session headers, or when units include each other
-round in a circle. Prints each fault with the files that make it.
+fails when a file includes a folder declared above its own (the order below, lowest first), when code
+outside door/ includes one of the door's session headers, or when units include each other round in a
+circle. Prints each fault with the files that make it.
 """
 import pathlib
 import re
 import sys
 
 # Lowest first. A folder may include its own folder and any folder before it in this list.
-# league/ is the league's files, the leaf the door's game links; exchange/ is tt_league, the top.
+# league/ is the league's files, the leaf the door's game links; exchange/ is tt_league; tools/ holds
+# the sysop's small programs beside them.
 ORDER = [
     "door",
     "league",
@@ -25,13 +26,14 @@ ORDER = [
     "editor",
     "app",
     "exchange",
+    "tools",
 ]
 # Where quoted includes are looked for, after the including file's own folder.
 INCLUDE_ROOTS = ["door/include_public", "door", "league", "game", "editor", "exchange"]
-# Door headers that the league's two layers never include: the session, its clock and its lines.
-# They reach them through door.h's calls for work with no caller.
+# Door headers that no code outside door/ includes: the session, its clock and its lines. The game,
+# the editors, the programs and the league reach them only through door.h's calls (work with no
+# caller, the data check's questions).
 DOOR_OWN = {"door/session.h", "door/clock.h", "door/transport.h"}
-DOOR_OWN_KEPT_FROM = {"league", "exchange"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -58,7 +60,8 @@ def resolve(root, including, name):
 
 def read_graph(root):
     edges = {}
-    files = [p for top in ("door", "league", "game", "editor", "app", "exchange") for p in (root / top).rglob("*")
+    files = [p for top in ("door", "league", "game", "editor", "app", "exchange", "tools")
+             for p in (root / top).rglob("*")
              if p.suffix in (".cpp", ".h")]
     for path in sorted(files):
         rel = str(path.relative_to(root).as_posix())
@@ -82,7 +85,7 @@ def door_private_includes(edges):
     faults = []
     for source, targets in edges.items():
         for target in targets:
-            if target in DOOR_OWN and folder_of(source) in DOOR_OWN_KEPT_FROM:
+            if target in DOOR_OWN and folder_of(source) != "door":
                 faults.append(f"{source} includes {target}, a door header it must not reach")
     return faults
 

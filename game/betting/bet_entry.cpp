@@ -25,6 +25,9 @@ constexpr char kHorseChars[] = "AaLl0123456789, ";
 constexpr char kSeparators[] = ", -/&.";
 constexpr std::uint8_t kSingleWidth = 2;
 constexpr std::uint8_t kListWidth = 26;
+// The hint under the amount field, on the row where the type menu's first line comes next.
+constexpr char kAmountHint[] = "Leave the Amount blank and press";
+constexpr int kAmountHintWidth = sizeof kAmountHint - 1;
 
 bool post_time() {
   return DayDat.ToPostTime <= 0;
@@ -225,16 +228,13 @@ std::uint32_t GetBaseAmount() {
   blank_rows(5, 5);
   od_set_attrib(0x3F);
   od_set_cursor(6, 19);
-  od_printf("Leave the Amount blank and press");
+  od_printf("%s", kAmountHint);
   od_set_cursor(7, 19);
   od_printf("[ENTER] when finished betting");
   od_set_attrib(0x0F);
   od_set_cursor(4, 39);
   od_printf("$     ");
-  if ((PDat.NewbieHelp & 4) == 0) {
-    Help("FIRST BET", 1, 26, 6, 56, 12);
-    PDat.NewbieHelp |= 4;
-  }
+  first_time_help(FirstHelp::Bet);
   char buffer[5] = "";
   GetNumbersAndUpdate(buffer, 4, 40, 0x0F, 4, "0123456789");
   long amount = 0;
@@ -255,14 +255,12 @@ char GetTypeOfBet() {
   od_printf("Type of Bet:                    ");
   if (Ticket.BaseAmount > 1) {
     od_set_attrib(0x3F);
-    od_set_cursor(6, 19);
-    od_printf("[W]in  [P]lace  [S]how          ");
-    od_set_cursor(7, 19);
-    od_printf("[A]cross the Board  %s", offered(BetType::DailyDouble) ? "[D]aily Double" : "");
-    od_set_cursor(8, 19);
-    od_printf("%s%s%s", offered(BetType::Quinella) ? "[Q]uinella  " : "",
-              offered(BetType::Exacta) ? "[E]xacta  " : "",
-              offered(BetType::Trifecta) ? "[T]rifecta" : "");
+    for (std::uint8_t line = 0; line < kTypeMenuLines; ++line) {
+      // The first line is as wide as the amount's hint it replaces.
+      od_set_cursor(6 + line, 19);
+      od_printf("%-*s", line == 0 ? kAmountHintWidth : 0,
+                type_menu_line(line, race_open()).c_str());
+    }
     od_set_cursor(9, 19);
     od_printf("[C]ancel this Bet  [H]elp");
     // Keys of kinds not offered in this race do nothing.

@@ -143,10 +143,7 @@ void BettingFunctions() {
   od_printf("Q) Quit                         H) Help");
   bool quit = false;
   while (!quit && DayDat.ToPostTime > 0) {
-    if ((PDat.NewbieHelp & 2) == 0) {
-      Help("FIRST BETTING MENU", 1, 8, 13, 48, 22);
-      PDat.NewbieHelp |= 2;
-    }
+    first_time_help(FirstHelp::BettingMenu);
     switch (next_key()) {
       case 'B':
         BettingWindow();

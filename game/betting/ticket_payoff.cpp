@@ -12,6 +12,7 @@
 #include "betting/ticket_payoff.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,9 +30,6 @@
 namespace game {
 
 namespace {
-
-// The position PayTickets is settling, -1 outside it.
-int settling_position = -1;
 
 bool marked(const std::uint8_t* marks, std::int32_t slot) {
   return slot >= 0 && slot < 12 && marks[slot] != 0;
@@ -62,14 +60,9 @@ bool load_progress(PayoffProgress& progress) {
   return true;
 }
 
+// Shows ticket position of the race's tickets and settles it while it is shown.
 void settle_at(std::uint32_t position) {
-  // Cleared also when the session ends inside the ticket window and unwinds through here.
-  struct Clear {
-    ~Clear() { settling_position = -1; }
-  } clear;
-  settling_position = static_cast<int>(position);
-  ViewTicketAndPay = TicketPayoff;
-  DisplayTicket(ViewTicketAndPay);
+  DisplayTicket([position] { return TicketPayoff(position); });
 }
 
 // The settlement being written: each winning part adds its money and the next message line.
@@ -149,14 +142,14 @@ Settlement settle_ticket(const Bet& bet, const BetPayoffs& p, std::int32_t dd_ra
   return s;
 }
 
-char TicketPayoff() {
+char TicketPayoff(std::optional<std::uint32_t> position) {
   const Settlement s = settle_ticket(Ticket, Payoffs, DayDat.DailyDoubleRace1);
   PDat.CashOnHand += s.amount;
   if (PDat.CashOnHand >= kCashCap) {
     PDat.CashOnHand = kCashCap;
   }
-  if (settling_position >= 0) {
-    save_progress(static_cast<std::uint32_t>(settling_position) + 1);
+  if (position.has_value()) {
+    save_progress(*position + 1);
   }
 
   int bottom = 22;
@@ -183,7 +176,6 @@ char TicketPayoff() {
 }
 
 void PayTickets() {
-  settling_position = -1;
   std::uint32_t start = 0;
   PayoffProgress progress{};
   if (load_progress(progress) && progress.race == DayDat.RacesCompleted) {

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "store/records.h"
 
 namespace game {
 
-char TicketPayoff();  // settles Ticket, adds winnings to PDat.CashOnHand, shows the verdict;
-                      // returns 1
+// Settles Ticket, adds its winnings to PDat.CashOnHand and shows the verdict; returns 1. With the
+// ticket's position among the race's tickets, the cash after it is saved as the payoff's progress
+// (PayTickets passes it); without, nothing is saved.
+char TicketPayoff(std::optional<std::uint32_t> position);
 // The payoff's last step: shows and settles every ticket of the race just run, each exactly once
 // even when a session broken off during the payoff resumes it.
 void PayTickets();

@@ -205,7 +205,7 @@ char CalculateTicketValue() {
   return 1;
 }
 
-char DisplayTicket(char (*prompt)()) {
+char DisplayTicket(const std::function<char()>& prompt) {
   const BetTypeRule* rule = rule_for_code(Ticket.Type);
   const std::uint8_t horses = rule != nullptr ? rule->horses : 1;
   // A two-race ticket belongs to the day's first race, also when it is settled after the second.

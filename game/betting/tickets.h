@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "store/bet_types.h"
@@ -13,8 +14,9 @@ namespace game {
 class PlayerChange;
 
 char CalculateTicketValue();  // sets Ticket.TotalCost; 0 payable, 1 refused
-char DisplayTicket(
-    char (*prompt)());    // draws Ticket, runs prompt, removes it; returns prompt's value
+// Draws Ticket, runs prompt while it is shown, removes it; returns prompt's value. The prompt
+// carries what it needs (the payoff's position among the race's tickets, say) with it.
+char DisplayTicket(const std::function<char()>& prompt);
 char TicketCorrect();     // 0 = yes, buy; 1 = no or post time
 char ViewTicketPause();   // 1 after a key
 void UpdatePlayerBets();  // adds Ticket to the day's pools

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "common/file_time.h"
 #include "common/timing.h"
@@ -28,11 +29,7 @@ const char abbrev_Length[8][8] = {"5-1/2f", "6f", "6-1/2f",  "7f",
                                   "7-1/2f", "1m", "1-1/16m", "1-1/8m"};
 constexpr char abbrev_Condition[] = "RMND";
 
-// The help pages of the horse-history screen: topic and window.
-struct HelpPage {
-  const char* topic;
-  std::int16_t left, top, right, bottom;
-};
+// The help pages of the horse-history screen.
 constexpr HelpPage kHistoryHelp[] = {
     {"RACING FORM", 10, 9, 70, 19},           {"RACING FORM DATE", 2, 10, 31, 14},
     {"RACING FORM DISTANCE", 11, 10, 44, 14}, {"RACING FORM CONDITION", 14, 10, 54, 18},
@@ -54,6 +51,33 @@ void print_in(std::uint8_t attribute, const char* text) {
 void remove_window(ODWindow* window) {
   if (window != nullptr) {
     od_window_remove(window);
+  }
+}
+
+// A prompt of the racing form for a number of up to two digits, read at (row, column) in colour.
+struct NumberPrompt {
+  std::function<unsigned()> draw;  // draws the prompt; returns the highest number it takes
+  FirstHelp help;                  // its first-time help
+  std::uint8_t row, column, colour;
+};
+
+// Asks prompt's numbers, the prompt drawn anew on each pass with the clock running, until it is
+// left blank (or 0) or post time comes; hands each number from 1 to the highest to pick.
+void ask_numbers(const NumberPrompt& prompt, const std::function<void(unsigned)>& pick) {
+  while (DayDat.ToPostTime > 0) {
+    clock_running_tick(1);
+    char buffer[3] = "0";
+    const unsigned highest = prompt.draw();
+    first_time_help(prompt.help);
+    GetNumbersAndUpdate(buffer, prompt.row, prompt.column, prompt.colour, 2, kDigits);
+    unsigned number = 0;
+    std::sscanf(buffer, "%u", &number);
+    if (number == 0) {
+      break;
+    }
+    if (number <= highest && DayDat.ToPostTime > 0) {
+      pick(number);
+    }
   }
 }
 
@@ -105,9 +129,7 @@ void view_horse(std::int32_t record) {
       break;
     }
     if (key == 'H') {
-      for (const HelpPage& page : kHistoryHelp) {
-        Help(page.topic, 255, page.left, page.top, page.right, page.bottom);
-      }
+      show_help_pages(kHistoryHelp, 255);
     }
   }
   remove_window(window);
@@ -117,9 +139,7 @@ void view_horse(std::int32_t record) {
 
 void ViewRacingForm() {
   ODWindow* window = od_window_create(3, 19, 49, 22, "View Racing Form", 0x1F, 0x1F, 0x1F, 0);
-  while (DayDat.ToPostTime > 0) {
-    clock_running_tick(1);
-    char buffer[3] = "0";
+  const auto draw = [] {
     od_set_cursor(20, 4);
     print_in(0x1F, "View Horses of which race ");
     od_set_attrib(0x1E);
@@ -128,20 +148,10 @@ void ViewRacingForm() {
     print_in(0x1F, "Leave blank and Press ");
     print_in(0x1E, "[ENTER]");
     print_in(0x1F, " when finished.");
-    if ((PDat.NewbieHelp & 0x10) == 0) {
-      Help("FIRST VIEW FORM", 1, 10, 18, 40, 23);
-      PDat.NewbieHelp |= 0x10;
-    }
-    GetNumbersAndUpdate(buffer, 20, 42, 0x1F, 2, kDigits);
-    int race = 0;
-    std::sscanf(buffer, "%d", &race);
-    if (race == 0) {
-      break;
-    }
-    if (race <= 3 && DayDat.ToPostTime > 0) {
-      PickHorseHistory(race - 1);
-    }
-  }
+    return 3U;
+  };
+  ask_numbers({draw, FirstHelp::ViewForm, 20, 42, 0x1F},
+              [](unsigned race) { PickHorseHistory(static_cast<int>(race) - 1); });
   remove_window(window);
 }
 
@@ -153,9 +163,7 @@ void PickHorseHistory(int race) {
   char title[40];
   std::snprintf(title, sizeof title, "RACE %d: %s", race + 1, sz_RaceLength[lineup.RaceLength & 7]);
   ODWindow* window = od_window_create(5, 4, 57, 20, title, 0x3F, 0x3F, 0x3F, 0);
-  while (DayDat.ToPostTime > 0) {
-    clock_running_tick(1);
-    char buffer[3] = "0";
+  const auto draw = [race] {
     od_set_attrib(0x3F);
     const unsigned horses = DisplayLineup(static_cast<std::uint8_t>(race), 5, 6, 43);
     od_set_cursor(18, 6);
@@ -165,20 +173,10 @@ void PickHorseHistory(int race) {
     print_in(0x3F, "Press ");
     print_in(0x3E, "[ENTER]");
     print_in(0x3F, " when finished.");
-    if ((PDat.NewbieHelp & 0x20) == 0) {
-      Help("FIRST VIEW HORSE", 1, 12, 15, 42, 20);
-      PDat.NewbieHelp |= 0x20;
-    }
-    GetNumbersAndUpdate(buffer, 18, 36, 0x3F, 2, kDigits);
-    unsigned number = 0;
-    std::sscanf(buffer, "%u", &number);
-    if (number == 0) {
-      break;
-    }
-    if (number <= horses && DayDat.ToPostTime > 0) {
-      view_horse(lineup.slot[number - 1]);
-    }
-  }
+    return horses;
+  };
+  ask_numbers({draw, FirstHelp::ViewHorse, 18, 36, 0x3F},
+              [&lineup](unsigned number) { view_horse(lineup.slot[number - 1]); });
   remove_window(window);
 }
 

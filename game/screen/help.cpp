@@ -7,6 +7,7 @@
 #include "screen/help.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "common/timing.h"
@@ -20,6 +21,14 @@ namespace game {
 namespace {
 
 constexpr char kHelpFile[] = "online.hlp";
+
+// The first-time topics in FirstHelp's order, which is the order of their bits in NewbieHelp.
+constexpr HelpPage kFirstHelp[] = {
+    {"FIRST HELP", 10, 5, 60, 16},       {"FIRST BETTING MENU", 8, 13, 48, 22},
+    {"FIRST BET", 26, 6, 56, 12},        {"FIRST CLOCK", 30, 1, 70, 7},
+    {"FIRST VIEW FORM", 10, 18, 40, 23}, {"FIRST VIEW HORSE", 12, 15, 42, 20},
+};
+static_assert(std::size(kFirstHelp) == static_cast<std::size_t>(FirstHelp::ViewHorse) + 1);
 constexpr std::uint8_t kHelpColour = 0x4F;
 constexpr std::uint8_t kPromptColour = 0xCE;
 
@@ -196,6 +205,21 @@ void Help(const char* help_header, std::uint8_t in_play_loop, std::int16_t left,
   if (window != nullptr) {
     od_window_remove(window);
   }
+}
+
+void show_help_pages(std::span<const HelpPage> pages, std::uint8_t in_play_loop) {
+  for (const HelpPage& page : pages) {
+    Help(page.topic, in_play_loop, page.left, page.top, page.right, page.bottom);
+  }
+}
+
+void first_time_help(FirstHelp topic) {
+  const auto bit = static_cast<std::uint8_t>(1U << static_cast<unsigned>(topic));
+  if ((PDat.NewbieHelp & bit) != 0) {
+    return;
+  }
+  show_help_pages({&kFirstHelp[static_cast<std::size_t>(topic)], 1}, 1);
+  PDat.NewbieHelp |= bit;
 }
 
 }  // namespace game

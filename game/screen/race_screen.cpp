@@ -1,6 +1,7 @@
-// The race screen's board: the card and the menu, the odds column, the money line and the post-time
-// clock shown on it. Every screen of the betting phase redraws these through the functions here
-// while the clock runs, so they sit below the screens that call them.
+// The race screen: the card and the menu, the odds column, the money line and the post-time clock
+// shown on it, the screen the play loop shows in each race's betting phase. Every screen of that
+// phase redraws parts of it through the functions here while the clock runs, so they sit below the
+// screens that call them.
 #include "screen/race_screen.h"
 
 #include <cstdint>

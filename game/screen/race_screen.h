@@ -1,5 +1,5 @@
-// The race screen's board and the post-time clock shown on it, redrawn by every screen of the
-// betting phase while the clock runs.
+// The race screen of the betting phase and the post-time clock shown on it, redrawn by every screen
+// of that phase while the clock runs.
 #pragma once
 
 #include <cstdint>

@@ -97,6 +97,7 @@ char ProcessCmdLine(int ac, char** av) {
   char run_editor = 0;
   if (ac <= 1) {
     CommandLineHelp();
+    return run_editor;
   }
   for (int k = 1; k < ac; ++k) {
     if (same_ignoring_case(av[k], "LOCAL")) {
@@ -104,6 +105,7 @@ char ProcessCmdLine(int ac, char** av) {
       od_control.od_inactivity = 0;
     } else if (same_ignoring_case(av[k], "HELP")) {
       CommandLineHelp();
+      return run_editor;
     } else if (same_ignoring_case(av[k], "edit")) {
       run_editor = 1;
     } else {
@@ -128,7 +130,7 @@ void CommandLineHelp() {
   std::printf("Examples:    tt_dos local\n\r");
   std::printf("             tt_dos node_1.cfg\n\r");
   std::printf("             tt_dos local edit\n\r");
-  std::exit(0);
+  od_exit(0, FALSE);  // the usage is all: the program ends through the exit path
 }
 
 }  // namespace game

@@ -29,10 +29,11 @@ ParsedCommand parse_command(int ac, char** av);
 void print_usage(std::FILE* out);
 
 // Applies the command line to od_control; returns 1 when the editors were chosen. With no argument,
-// or HELP anywhere, prints the usage and ends the program with exit code 0.
+// or HELP anywhere, prints the usage and ends the program with exit code 0 (od_exit, so it is
+// called inside door::run_session, before any session opens).
 char ProcessCmdLine(int ac, char** av);
 
-// Prints the usage text on standard output and exits with code 0.
-[[noreturn]] void CommandLineHelp();
+// Prints the usage text on standard output and ends the program through od_exit(0).
+void CommandLineHelp();
 
 }  // namespace game

@@ -1,5 +1,7 @@
-// The race screen: the card, the odds column, the money line and the menu, with the post-time clock
-// that counts down while the player bets, reads the form, borrows or asks for help.
+// The play loop: the player's day race by race. Each race is set up, drawn on the race screen
+// (screen/race_screen.cpp), and its menu keys are served while the post-time clock counts down and
+// the player bets, reads the form, borrows or asks for help; at post time the race runs on the
+// track and its results and payoff follow.
 // DayDat.ToPostTime drives each race: -1 not set up, 240 at set-up, counting down, 0 post time. A
 // race found at 0 on entry (a session that ended at or after post time) goes straight to the race,
 // whose saved state is left untouched here. A race's set-up (the last race's tickets and progress
@@ -43,13 +45,12 @@ void remove_window(ODWindow* window) {
   }
 }
 
-void show_help_topics() {
-  Help("CURRENT RACE INFO", TRUE, 3, 3, 70, 17);
-  Help("JOCKEYS AND ODDS", TRUE, 40, 5, 70, 18);
-  Help("MONEY LINE", TRUE, 33, 19, 79, 23);
-  Help("MAIN MENU LEFT", TRUE, 29, 16, 60, 23);
-  Help("MAIN MENU RIGHT", TRUE, 2, 14, 31, 23);
-}
+// The race screen's help key: its pages, one after another.
+constexpr HelpPage kRaceScreenHelp[] = {
+    {"CURRENT RACE INFO", 3, 3, 70, 17}, {"JOCKEYS AND ODDS", 40, 5, 70, 18},
+    {"MONEY LINE", 33, 19, 79, 23},      {"MAIN MENU LEFT", 29, 16, 60, 23},
+    {"MAIN MENU RIGHT", 2, 14, 31, 23},
+};
 
 void act_on_menu_key(char key) {
   switch (key) {
@@ -60,14 +61,11 @@ void act_on_menu_key(char key) {
       ViewRacingForm();
       break;
     case 'H':
-      show_help_topics();
+      show_help_pages(kRaceScreenHelp, 1);
       break;
     case 'F':
       ChangeClockSpeed(1);
-      if ((PDat.NewbieHelp & 0x08) == 0) {
-        Help("FIRST CLOCK", TRUE, 30, 1, 70, 7);
-        PDat.NewbieHelp |= 0x08;
-      }
+      first_time_help(FirstHelp::Clock);
       break;
     case '$':
       GoToBank();
@@ -96,10 +94,7 @@ void set_up_race() {
 
 void betting_phase() {
   while (Quit == 0 && DayDat.ToPostTime > 0) {
-    if ((PDat.NewbieHelp & 0x01) == 0) {
-      Help("FIRST HELP", TRUE, 10, 5, 60, 16);
-      PDat.NewbieHelp |= 0x01;
-    }
+    first_time_help(FirstHelp::RaceScreen);
     const char key = clock_running_pass(1);
     act_on_menu_key(static_cast<char>(std::toupper(static_cast<unsigned char>(key))));
   }

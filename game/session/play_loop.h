@@ -1,5 +1,5 @@
-// The race screen's loop: race by race through the player's day, with the menu of the betting
-// phase.
+// The play loop: race by race through the player's day, with the race screen's menu keys in the
+// betting phase.
 #pragma once
 
 namespace game {

@@ -14,6 +14,7 @@
 #include "common/timing.h"
 #include "door.h"
 #include "screen/help.h"
+#include "screen/menu_colours.h"
 #include "session/league_page.h"
 #include "store/day.h"
 #include "store/high_scores.h"
@@ -61,12 +62,7 @@ std::string home_page_line() {
 int initialize() {
   od_control.od_status_on = FALSE;
   od_control.od_before_exit = FinalFunction;
-  od_control.od_menu_title_col = 0x1F;
-  od_control.od_menu_border_col = 0x1E;
-  od_control.od_menu_text_col = 0x1E;
-  od_control.od_menu_key_col = 0x1F;
-  od_control.od_menu_highlight_col = 0x30;
-  od_control.od_menu_highkey_col = 0x39;
+  use_menu_colours();
   TitleScreen();
   {
     const LoggingIn logging_in;

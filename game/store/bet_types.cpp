@@ -5,6 +5,7 @@
 #include "store/bet_types.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "store/state.h"
@@ -13,33 +14,34 @@ namespace game {
 
 namespace {
 
-// Type, name, ticket code, type-menu key, combination, its single, horses, legs, pools.
+// Type, name, ticket code, type-menu entry and line, combination, its single, horses, legs, pools.
 constexpr BetTypeRule kBetTypes[kBetTypeCount] = {
-    {BetType::Win, "Win", "  WIN  ", 'W', Combination::Single, BetType::Win, 1, Legs::OneRace,
-     PoolList(Pool::Win)},
-    {BetType::Place, "Place", " PLACE ", 'P', Combination::Single, BetType::Place, 1, Legs::OneRace,
-     PoolList(Pool::Place)},
-    {BetType::Show, "Show", " SHOW  ", 'S', Combination::Single, BetType::Show, 1, Legs::OneRace,
-     PoolList(Pool::Show)},
-    {BetType::WinPlaceShow, "Win, Place & Show", " W/P/S ", 'A', Combination::Single,
-     BetType::WinPlaceShow, 1, Legs::OneRace, PoolList(Pool::Win, Pool::Place, Pool::Show)},
-    {BetType::Quinella, "Quinella", " QUIN  ", 'Q', Combination::Single, BetType::Quinella, 2,
-     Legs::OneRace, PoolList(Pool::Quinella)},
-    {BetType::Exacta, "Exacta", "EXACTA ", 'E', Combination::Single, BetType::Exacta, 2,
+    {BetType::Win, "Win", "  WIN  ", "[W]in", 0, Combination::Single, BetType::Win, 1,
+     Legs::OneRace, PoolList(Pool::Win)},
+    {BetType::Place, "Place", " PLACE ", "[P]lace", 0, Combination::Single, BetType::Place, 1,
+     Legs::OneRace, PoolList(Pool::Place)},
+    {BetType::Show, "Show", " SHOW  ", "[S]how", 0, Combination::Single, BetType::Show, 1,
+     Legs::OneRace, PoolList(Pool::Show)},
+    {BetType::WinPlaceShow, "Win, Place & Show", " W/P/S ", "[A]cross the Board", 1,
+     Combination::Single, BetType::WinPlaceShow, 1, Legs::OneRace,
+     PoolList(Pool::Win, Pool::Place, Pool::Show)},
+    {BetType::Quinella, "Quinella", " QUIN  ", "[Q]uinella", 2, Combination::Single,
+     BetType::Quinella, 2, Legs::OneRace, PoolList(Pool::Quinella)},
+    {BetType::Exacta, "Exacta", "EXACTA ", "[E]xacta", 2, Combination::Single, BetType::Exacta, 2,
      Legs::OneRace, PoolList(Pool::Exacta)},
-    {BetType::ExactaBox, "Exacta Box", "EXA BOX", 0, Combination::Box, BetType::Exacta, 2,
+    {BetType::ExactaBox, "Exacta Box", "EXA BOX", nullptr, 0, Combination::Box, BetType::Exacta, 2,
      Legs::OneRace, PoolList(Pool::Exacta)},
-    {BetType::Trifecta, "Trifecta", " TRIF  ", 'T', Combination::Single, BetType::Trifecta, 3,
-     Legs::OneRace, PoolList(Pool::Trifecta)},
-    {BetType::DailyDouble, "Daily Double", "DLY DBL", 'D', Combination::Single,
+    {BetType::Trifecta, "Trifecta", " TRIF  ", "[T]rifecta", 2, Combination::Single,
+     BetType::Trifecta, 3, Legs::OneRace, PoolList(Pool::Trifecta)},
+    {BetType::DailyDouble, "Daily Double", "DLY DBL", "[D]aily Double", 1, Combination::Single,
      BetType::DailyDouble, 2, Legs::FirstAndSecondRace, PoolList(Pool::DailyDouble)},
-    {BetType::QuinellaWheel, "Quinella Wheel", "QUI WHL", 0, Combination::Wheel, BetType::Quinella,
-     2, Legs::OneRace, PoolList(Pool::Quinella)},
-    {BetType::ExactaWheel, "Exacta Wheel", "EXA WHL", 0, Combination::Wheel, BetType::Exacta, 2,
-     Legs::OneRace, PoolList(Pool::Exacta)},
-    {BetType::TrifectaWheel, "Trifecta Wheel", "TRI WHL", 0, Combination::Wheel, BetType::Trifecta,
-     3, Legs::OneRace, PoolList(Pool::Trifecta)},
-    {BetType::DailyDoubleWheel, "Daily Double Wheel", "D D WHL", 0, Combination::Wheel,
+    {BetType::QuinellaWheel, "Quinella Wheel", "QUI WHL", nullptr, 0, Combination::Wheel,
+     BetType::Quinella, 2, Legs::OneRace, PoolList(Pool::Quinella)},
+    {BetType::ExactaWheel, "Exacta Wheel", "EXA WHL", nullptr, 0, Combination::Wheel,
+     BetType::Exacta, 2, Legs::OneRace, PoolList(Pool::Exacta)},
+    {BetType::TrifectaWheel, "Trifecta Wheel", "TRI WHL", nullptr, 0, Combination::Wheel,
+     BetType::Trifecta, 3, Legs::OneRace, PoolList(Pool::Trifecta)},
+    {BetType::DailyDoubleWheel, "Daily Double Wheel", "D D WHL", nullptr, 0, Combination::Wheel,
      BetType::DailyDouble, 2, Legs::FirstAndSecondRace, PoolList(Pool::DailyDouble)},
 };
 
@@ -69,12 +71,33 @@ constexpr std::size_t length_of(const char* text) {
   return n;
 }
 
+// A type-menu entry: "[K]..." with an upper-case key, on one of the menu's lines.
+constexpr bool is_menu_entry(const char* label, std::uint8_t line) {
+  return label[0] == '[' && label[1] >= 'A' && label[1] <= 'Z' && label[2] == ']' &&
+         line < kTypeMenuLines;
+}
+
+constexpr bool menu_keys_differ() {
+  for (std::size_t i = 0; i < kBetTypeCount; ++i) {
+    for (std::size_t j = i + 1; j < kBetTypeCount; ++j) {
+      const char* a = kBetTypes[i].menu_label;
+      const char* b = kBetTypes[j].menu_label;
+      if (a != nullptr && b != nullptr && a[1] == b[1]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 constexpr bool rows_are_sound() {
   for (std::size_t i = 0; i < kBetTypeCount; ++i) {
     const BetTypeRule& row = kBetTypes[i];
     const BetTypeRule& single = kBetTypes[index_of(row.single)];
     if (index_of(row.type) != i || length_of(row.name) > 18 || length_of(row.code) != 7 ||
-        single.combination != Combination::Single || (row.menu_key != 0) != (&single == &row)) {
+        single.combination != Combination::Single ||
+        (row.menu_label != nullptr) != (&single == &row) ||
+        (row.menu_label != nullptr && !is_menu_entry(row.menu_label, row.menu_line))) {
       return false;
     }
     for (Pool pool : row.pools) {
@@ -94,6 +117,7 @@ constexpr bool rows_are_sound() {
   return true;
 }
 static_assert(rows_are_sound());
+static_assert(menu_keys_differ());
 
 // The two text columns as the 19-byte rows that sz_bet_type and sz_TType have always had.
 struct TextColumn {
@@ -137,13 +161,34 @@ const BetTypeRule* rule_for_code(std::uint8_t code) {
   return code < kBetTypeCount ? &kBetTypes[code] : nullptr;
 }
 
+char menu_key(const BetTypeRule& rule) {
+  return rule.menu_label != nullptr ? rule.menu_label[1] : '\0';
+}
+
 const BetTypeRule* menu_choice(char key) {
   for (const BetTypeRule& row : kBetTypes) {
-    if (row.menu_key != 0 && row.menu_key == key) {
+    if (key != '\0' && menu_key(row) == key) {
       return &row;
     }
   }
   return nullptr;
+}
+
+std::string type_menu_line(std::uint8_t line, std::uint8_t race) {
+  const BetTypeRule* last = nullptr;
+  for (const BetTypeRule& row : kBetTypes) {
+    if (row.menu_label != nullptr && row.menu_line == line) {
+      last = &row;
+    }
+  }
+  std::string text;
+  for (const BetTypeRule& row : kBetTypes) {
+    if (row.menu_label != nullptr && row.menu_line == line && is_offered(row.type, race)) {
+      text += row.menu_label;
+      text += &row == last ? "" : "  ";
+    }
+  }
+  return text;
 }
 
 std::optional<BetType> variant_of(BetType single, Combination combination) {

@@ -70,15 +70,20 @@ class PoolList {
 
 struct BetTypeRule {
   BetType type;
-  const char* name;         // shown in the betting window, at most 18 characters
-  const char* code;         // printed on the ticket, 7 characters
-  char menu_key;            // chooses it in the type menu; 0 for a wheel or a box
+  const char* name;  // shown in the betting window, at most 18 characters
+  const char* code;  // printed on the ticket, 7 characters
+  // Its entry in the type menu, its key in brackets ("[W]in"), and the menu line that lists it
+  // (0..kTypeMenuLines - 1); nullptr for a wheel or a box, which the combination menu chooses.
+  const char* menu_label;
+  std::uint8_t menu_line;
   Combination combination;  // what the base amount buys
   BetType single;           // the single bet a wheel or box is made of; for a single, itself
   std::uint8_t horses;      // horses per combination: 1, 2 (with seconds) or 3 (and thirds)
   Legs legs;                // the races those horses run in
   PoolList pools;           // fed in this order; the first one's BetTypeFactor column offers it
 };
+
+inline constexpr std::uint8_t kTypeMenuLines = 3;  // lines of the betting window's type menu
 
 struct PoolRule {
   const char* label;         // "Win", "Quinella", ... in payoff lines and the results box
@@ -93,6 +98,10 @@ const BetTypeRule& pool_single(Pool pool);            // the row of the pool's s
 std::uint8_t code_of(BetType type);                   // the Bet record's Type byte for a type
 const BetTypeRule* rule_for_code(std::uint8_t code);  // its row; nullptr when it names no type
 const BetTypeRule* menu_choice(char key);             // the row a type-menu key (upper case) picks
+char menu_key(const BetTypeRule& rule);  // the key that picks it in the type menu; 0 for none
+// One line of the type menu: the kinds it lists that race (0..2) offers, in table order, each but
+// the line's last kind followed by two blanks (so the line's layout does not shift with the race).
+std::string type_menu_line(std::uint8_t line, std::uint8_t race);
 // The wheel or box made of a single, when there is one.
 std::optional<BetType> variant_of(BetType single, Combination combination);
 // Base amounts a ticket pays per combination it buys: one per pool, twice for a box.

@@ -23,22 +23,6 @@ constexpr int kMostWeeklyRecords = 10;
 constexpr std::uint32_t kMostBase = 9999;         // four digits at the window
 constexpr std::uint32_t kMostCombinations = 110;  // a trifecta wheel over 12 horses
 
-template <typename Record>
-Record record_at(std::string_view bytes, std::size_t index) {
-  Record record{};
-  std::memcpy(&record, bytes.data() + index * sizeof(Record), sizeof(Record));
-  return record;
-}
-
-template <typename Record>
-std::size_t whole_records(std::string_view bytes) {
-  return bytes.size() / sizeof(Record);
-}
-
-std::string plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // A name field as text: up to its terminator or the field's end.
 std::string name_text(const char* field, std::size_t size) {
   return {field, strnlen(field, size)};
@@ -132,11 +116,15 @@ std::string header_record() {
   return header;
 }
 
+}  // namespace
+
 bool has_money_fault(const PlayerData& player) {
   return !std::isfinite(player.CashOnHand) || !std::isfinite(player.TotalDebt);
 }
 
-}  // namespace
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 const char* const kHelpTopics[25] = {
     "FIRST HELP",

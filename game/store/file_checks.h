@@ -4,7 +4,9 @@
 // same check that `tt_dos check` runs over every day file. No file is opened here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +28,20 @@ struct Finding {
   Verdict verdict = Verdict::Ok;
   std::string reason;
 };
+
+// --- A file's bytes as records, copied out (the bytes need not be aligned).
+template <typename Record>
+std::size_t whole_records(std::string_view bytes) {  // the records that are there whole
+  return bytes.size() / sizeof(Record);
+}
+template <typename Record>
+Record record_at(std::string_view bytes, std::size_t index) {  // index below whole_records
+  Record record{};
+  std::memcpy(&record, bytes.data() + index * sizeof(Record), sizeof(Record));
+  return record;
+}
+std::string plural(std::size_t n, const char* one, const char* many);  // "1 horse", "3 horses"
+bool has_money_fault(const PlayerData& player);  // cash or debt is not a number (NaN, infinity)
 
 // --- Race cards. A card holds three races of 6 to 12 horses, each a record of horse.dat, none
 // twice in a day.

@@ -25,7 +25,6 @@ std::uint8_t Race2HorsesThisRace = 0;
 
 Bet Ticket = {};
 BetPayoffs Payoffs = {};
-char (*ViewTicketAndPay)() = nullptr;
 
 const char sz_TrackCondition[4][8] = {"Raining", "Muddy", "Normal", "Dry"};
 

@@ -43,9 +43,8 @@ extern std::int8_t Race2SpectatorPerceptionFactor[12];  // the same for the day'
 extern std::uint8_t Race2HorsesThisRace;                // horses in the day's second race
 
 // --- Tickets and payoffs.
-extern Bet Ticket;                  // the ticket being bought, reviewed or settled
-extern BetPayoffs Payoffs;          // the results of the race just run
-extern char (*ViewTicketAndPay)();  // prompt passed to DisplayTicket while paying tickets
+extern Bet Ticket;          // the ticket being bought, reviewed or settled
+extern BetPayoffs Payoffs;  // the results of the race just run
 
 // --- Constant tables.
 extern const char sz_TrackCondition[4][8];  // "Raining", "Muddy", "Normal", "Dry"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "shell_run.h"
 #include "support/pty_terminal.h"
 
 #ifndef TT_DOS_PATH
@@ -39,25 +40,8 @@ void write_at(const fs::path& path, long offset, std::int32_t value) {
   file.write(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-struct Output {
-  int code = -1;
-  std::string text;
-};
-
-// tt_dos with args, run in dir from the shell as a sysop would: its standard output and exit code.
-Output run_tt_dos(const fs::path& dir, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.string() + "' && env -u BBS '" + TT_DOS_PATH + "' " + args + " </dev/null";
-  Output out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.text.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+using e2e::Output;
+using e2e::run_tt_dos;
 
 // A local session of "Check Tester": the title, the race screen, quitting, the closing screens.
 void play_and_quit(const fs::path& dir, bool is_first) {

@@ -15,6 +15,7 @@
 
 #include "league_run.h"
 #include "league_text.h"
+#include "league_verbs.h"
 #include "store/records.h"
 
 namespace league_test {

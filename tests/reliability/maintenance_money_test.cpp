@@ -18,7 +18,7 @@
 
 #include "betting/ticket_payoff.h"
 #include "check_command.h"
-#include "editor.h"
+#include "player_editor.h"
 #include "race/horse_history.h"
 #include "store/bet_types.h"
 #include "store/file_checks.h"
@@ -32,6 +32,7 @@
 #include "unit/card_fixture.h"
 #include "unit/data_files.h"
 
+using namespace app;
 using namespace game;
 namespace fs = std::filesystem;
 

@@ -86,7 +86,7 @@ TEST(WireReplay, RandomFramesOfSmallChanges) {
   }
 }
 
-// Every flush of whole races, of every distance, as the race screen draws them. The harness calls
+// Every flush of whole races, of every distance, as the track shows them. The harness calls
 // the check at the input poll after each flush, when the screen is as it was flushed.
 TEST(WireReplay, WholeRaces) {
   test::Harness h;

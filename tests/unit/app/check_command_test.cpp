@@ -25,6 +25,7 @@
 #include "store/records.h"
 #include "support/harness.h"
 
+using namespace app;
 using namespace game;
 
 namespace {

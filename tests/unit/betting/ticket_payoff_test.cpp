@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "betting/ticket_payoff.h"
@@ -298,7 +299,7 @@ TEST(TicketPayoff, CashStopsAtFiveThousand) {
       prepare_day(1);
       PDat.CashOnHand = c.cash;
       Ticket = c.bet;
-      EXPECT_EQ(TicketPayoff(), 1);
+      EXPECT_EQ(TicketPayoff(std::nullopt), 1);
     });
     EXPECT_NEAR(PDat.CashOnHand, c.after, 1e-3);
   }

@@ -1,6 +1,6 @@
 // The caller's line: a socket with and without telnet, standard I/O on pipes and on a terminal, the
 // handle checks, and the start-up refusals when the drop file cannot be used.
-#include "line_open.h"
+#include "caller_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +17,10 @@
 #include <string>
 
 #include "config.h"
-#include "line_fd.h"
 #include "session.h"
+#include "transport_serial.h"
+#include "transport_socket.h"
+#include "transport_stdio.h"
 
 namespace {
 
@@ -263,13 +265,21 @@ class CallerLineStart : public ::testing::Test {
     }
     od_control = ODControl{};
     od_control.od_logfile_disable = true;
-    door::open_caller_line();
+    // As main runs it: a refusal ends the program through the exit path with its code, unwinding
+    // the stack on the way ("unwound" on standard error).
+    const door::SessionEnd end = door::run_session([] {
+      struct Unwound {
+        ~Unwound() { std::fputs("unwound\n", stderr); }
+      } unwound;
+      door::open_caller_line();
+    });
+    std::exit(end.body_returned ? 99 : end.errorlevel);
   }
   fs::path dir_;
 };
 
 TEST_F(CallerLineStart, NoDropFile) {
-  EXPECT_EXIT(start_in_dir(), ::testing::ExitedWithCode(1), "No drop file found");
+  EXPECT_EXIT(start_in_dir(), ::testing::ExitedWithCode(1), "No drop file found.*\nunwound\n$");
 }
 
 TEST_F(CallerLineStart, TelnetWithoutASocket) {

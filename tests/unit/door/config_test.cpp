@@ -304,18 +304,24 @@ TEST_F(ConfigFile, LoadAppliesTheNamedOrDefaultFile) {
 }
 
 // A named file that cannot be read is named, with why, on the output given and in the log; the
-// program still ends with code 0.
+// program ends there, through the exit path, with code 0.
 TEST_F(ConfigFile, NamedFileMissingIsNamedAndLoggedWithExitCodeZero) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child logs into this test's directory
   EXPECT_EXIT(
       {
         od_control = ODControl{};
         od_control.od_config_filename = "/no/such/dir/missing.cfg";
-        door::load_config_file(stderr);
+        const door::SessionEnd end = door::run_session([] {
+          struct Unwound {
+            ~Unwound() { std::fputs("unwound\n", stderr); }
+          } unwound;
+          door::load_config_file(stderr);
+        });
+        std::exit(end.body_returned ? 99 : end.errorlevel);
       },
       ::testing::ExitedWithCode(0),
       "^tt_dos: Unable to access configuration file /no/such/dir/missing\\.cfg \\(No such file "
-      "or directory\\)\\.\n$");
+      "or directory\\)\\.\nunwound\n$");
   std::ostringstream logged_text;
   logged_text << std::ifstream("door.log").rdbuf();
   const std::string logged = logged_text.str();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door.h"
-#include "editor.h"
+#include "editor_menu.h"
 #include "support/harness.h"
 
 using namespace editor;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data_files.h"
-#include "editor.h"
+#include "horse_editor.h"
 #include "horse_records.h"
 #include "store/records.h"
 #include "support/harness.h"

@@ -14,7 +14,7 @@
 #include "common/r250.h"
 #include "crowd/crowd.h"
 #include "data_files.h"
-#include "editor.h"
+#include "horse_editor.h"
 #include "play_day_fixture.h"
 #include "screen/race_screen.h"
 #include "session/play_loop.h"

@@ -12,7 +12,6 @@
 
 #include "data_files.h"
 #include "door.h"
-#include "editor.h"
 #include "field_text.h"
 #include "store/records.h"
 #include "support/harness.h"

@@ -1,5 +1,7 @@
-// The race without the screen: the move test's draws, the start factors, whole races of every
-// distance run step by step, the finish rules and the check of a saved race.
+// The race: the starting gate, the move test's draws, the start factors, whole races of every
+// distance run step by step, the finish rules and the check of a saved race; and on the track in
+// the harness, the names, horses and finish line, and a race broken off by a dropped line that goes
+// on from where it stood at the next login.
 #include "race/race.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "common/r250.h"
+#include "door.h"
 #include "race/track_map.h"
+#include "race_day_fixture.h"
 #include "store/state.h"
 #include "support/harness.h"
 
@@ -417,6 +421,129 @@ TEST(Race, SeededRacesReplayTheRecordedSummary) {
     EXPECT_EQ(replay_line(c.horses, c.seed, c.length), c.summary)
         << "horses " << int(c.horses) << " seed " << c.seed << " length " << int(c.length);
   }
+}
+
+TEST(Race, GateDependsOnTheDistance) {
+  struct Case {
+    std::uint8_t length;
+    int row0, col0, drow, dcol;
+    std::int8_t order;
+  };
+  const Case cases[] = {
+      {0, 16, 28, 0, 1, 0}, {2, 16, 28, 0, 1, 0}, {3, 20, 28, 0, 1, 0}, {4, 12, 13, 1, 0, -1},
+      {5, 12, 9, 1, 0, -1}, {6, 12, 5, 1, 0, -1}, {7, 12, 1, 1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    DayDat = {};
+    DayDat.RacesCompleted = 1;
+    DayDat.TodaysLineup[1].RaceLength = c.length;
+    DayDat.FinishCounter = 5;
+    DayDat.Lengths = 9;
+    std::memset(DayDat.RunStroke, 1, sizeof DayDat.RunStroke);
+    std::memset(DayDat.FinishOrder, 3, sizeof DayDat.FinishOrder);
+    SetHorsesInGate();
+    EXPECT_EQ(+DayDat.FinishCounter, 0);
+    EXPECT_EQ(+DayDat.Lengths, 0);
+    for (int s = 0; s < 12; ++s) {
+      EXPECT_EQ(+DayDat.CurrentCell[s].row, c.row0 + c.drow * s) << int{c.length};
+      EXPECT_EQ(+DayDat.CurrentCell[s].column, c.col0 + c.dcol * s) << int{c.length};
+      EXPECT_EQ(+DayDat.FinishOrder[s], c.order);
+      EXPECT_EQ(+DayDat.RunStroke[s], 0);
+    }
+  }
+}
+
+TEST(Race, TrackNamesHorsesAndFinishLine) {
+  Race race;  // a fresh race, as a session starts with
+  test::Harness h;
+  h.set_calendar_time(race_day::kRaceDay + 3600);
+  race_day::write_stable();
+  race_day::post_time(12, 5);
+  h.run([&] {
+    r250_init(42);
+    race.RaceLoop(12);
+  });
+  EXPECT_EQ(DayDat.FinishCounter, 12);
+  EXPECT_EQ(+DayDat.RaceTime, race_day::kRaceDay + 3600);
+  // The infield: blue edges round a black inside, names in the horses' colours.
+  EXPECT_EQ(h.attr_at(5, 13), 0x17);
+  EXPECT_EQ(h.attr_at(5, 52), 0x17);
+  EXPECT_EQ(h.attr_at(7, 9), 0x17);
+  EXPECT_EQ(h.attr_at(7, 56), 0x17);
+  EXPECT_EQ(h.attr_at(8, 50), 0x0F);
+  EXPECT_EQ(h.attr_at(12, 13), 0x17);
+  EXPECT_EQ(h.text_at(6, 15, 17), " 1)-Runner 12    ");
+  EXPECT_EQ(h.attr_at(6, 15), 12);
+  EXPECT_EQ(h.text_at(11, 33, 17), "12)-Runner 23    ");
+  EXPECT_EQ(h.attr_at(11, 33), 11);
+  // Every horse is drawn on its last cell in its colour; elsewhere the finish line is white.
+  constexpr std::uint8_t kColour[12] = {12, 13, 2, 3, 14, 15, 6, 7, 8, 9, 10, 11};
+  bool horse_on_line[24] = {};
+  for (int s = 0; s < 12; ++s) {
+    const screen_cell cell = DayDat.CurrentCell[s];
+    EXPECT_EQ(h.attr_at(cell.row + 1, 2 * cell.column + 1), kColour[s]) << "slot " << s;
+    if (cell.column == 15 && cell.row > 11) {
+      horse_on_line[cell.row] = true;
+    }
+  }
+  for (int row = 12; row < 24; ++row) {
+    if (!horse_on_line[row]) {
+      EXPECT_EQ(h.text_at(row + 1, 31, 1), std::string(1, "FINISH LINE "[row - 12])) << row;
+      EXPECT_EQ(h.attr_at(row + 1, 31), 15) << row;
+    }
+  }
+}
+
+// Before a long race's horses have counted their lap the finish line is dark grey.
+TEST(Race, FinishLineIsGreyWhileALapIsToRun) {
+  Race race;  // a fresh race, as a session starts with
+  test::Harness h;
+  race_day::write_stable();
+  race_day::post_time(6, 7);
+  h.run([&] {
+    DrawTheTrack();
+    race.InitFinishLine(6);
+  });
+  EXPECT_EQ(h.text_at(13, 31, 1), "F");
+  EXPECT_EQ(h.attr_at(13, 31), 8);
+  EXPECT_EQ(h.text_at(23, 31, 1), "E");
+}
+
+// The line drops in the middle of a race; at the next login the race goes on from where it stood,
+// with its start time kept, and ends.
+TEST(Race, ARaceBrokenOffContinuesWhereItStood) {
+  Race race;  // a fresh race, as a session starts with
+  test::Harness h;
+  h.set_calendar_time(race_day::kRaceDay + 3600);
+  race_day::write_stable();
+  race_day::post_time(12, 3);
+  h.hang_up_at(h.now_ms() + 12000);
+  h.run([&] {
+    r250_init(7);
+    race.RaceLoop(12);
+  });
+  const std::int32_t started = DayDat.RaceTime;
+  ASSERT_EQ(started, race_day::kRaceDay + 3600);
+  ASSERT_LT(DayDat.FinishCounter, 12) << "the race was broken off before its end";
+  bool moved = false;
+  for (int s = 0; s < 12; ++s) {
+    moved = moved || DayDat.CurrentCell[s].row != 20 || DayDat.CurrentCell[s].column != 28 + s;
+  }
+  ASSERT_TRUE(moved);
+
+  DayDat = {};  // what the next login finds is what the day file holds
+  h.new_session();
+  h.set_calendar_time(race_day::kRaceDay + 7200);
+  std::FILE* file = std::fopen(DayDatPath, "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fread(&DayDat, sizeof DayDat, 1, file), 1u);
+  std::fclose(file);
+  ASSERT_EQ(+DayDat.RaceTime, started);
+  const screen_cell where = DayDat.CurrentCell[0];
+  h.run([&] { race.RaceLoop(12); });
+  EXPECT_EQ(+DayDat.RaceTime, started) << "a resumed race keeps its start time";
+  EXPECT_EQ(DayDat.FinishCounter, 12);
+  EXPECT_TRUE(where.row != 20 || where.column != 28) << "it went on from the saved cells";
 }
 
 }  // namespace

@@ -1,11 +1,22 @@
-// Payoff prices: the worked examples of the price rule, and which kinds are priced after each race.
+// After the race: the worked examples of the price rule, which kinds are priced after each race,
+// the results box in the harness, and a payoff broken off by a dropped line, which the next login
+// must neither run again nor record twice.
 #include "race/results.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "common/r250.h"
+#include "race/race.h"
+#include "race/race_progress.h"
+#include "race_day_fixture.h"
 #include "store/state.h"
+#include "support/harness.h"
 
 using namespace game;
 
@@ -104,6 +115,96 @@ TEST(Results, OnlyTheKindsOfferedArePriced) {
   set_up_race(0);
   GetFinishResults(8);
   EXPECT_EQ(+DayDat.DailyDoubleRace1, 4) << "the first race's winner is kept for the daily double";
+}
+
+TEST(Results, BoxShowsTheKindsOffered) {
+  struct Case {
+    std::uint8_t race;
+    const char* title;
+    int title_column;
+    const char* lines[4];  // screen rows 8 to 11
+  };
+  const Case cases[] = {
+      {0,
+       "RACE 1    December 22, 1996    1 mile",
+       22,
+       {"$2 Quinella (3 - 5)                16.60", "", "", ""}},
+      {1,
+       "RACE 2    December 22, 1996    1 mile",
+       22,
+       {"", "$2 Exacta (5 - 3)                  16.60", "",
+        "$2 Daily Double (2 - 5)            22.40"}},
+      {2,
+       "RACE 3    December 22, 1996    1 mile",
+       22,
+       {"", "", "$2 Trifecta (5 - 3 - 8)            99.80", ""}},
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    race_day::write_stable();
+    race_day::post_time(8, 5);
+    DayDat.RacesCompleted = c.race;
+    DayDat.RaceTime = static_cast<std::int32_t>(race_day::kRaceDay + 7200);
+    DayDat.DailyDoubleRace1 = 1;
+    Payoffs = {4, 2, 7, 20.6f, 3.0f, 4.8f, 3.6f, 4.8f, 4.8f, 16.6f, 16.6f, 99.8f, 22.4f};
+    h.run(DisplayFinishResults);
+    EXPECT_EQ(h.text_at(2, c.title_column, static_cast<int>(std::strlen(c.title))), c.title);
+    const int race = c.race;
+    char first[64];
+    std::snprintf(first, sizeof first, " 5 Runner %02d%-11s%10.2f%10.2f%10.2f", race * 12 + 4, "",
+                  20.6, 3.0, 4.8);
+    EXPECT_EQ(h.text_at(4, 14, static_cast<int>(std::strlen(first))), first);
+    EXPECT_EQ(h.text_at(5, 47, 20), "      3.60      4.80");
+    EXPECT_EQ(h.text_at(6, 57, 10), "      4.80");
+    for (int row = 8; row <= 11; ++row) {
+      const std::string expected = c.lines[row - 8];
+      const std::string shown = h.text_at(row, 14, 40);
+      EXPECT_EQ(shown, expected.empty() ? std::string(40, ' ') : expected)
+          << "race " << race + 1 << " row " << row;
+    }
+    EXPECT_EQ(h.attr_at(1, 12), 0x2F);
+    EXPECT_EQ(h.attr_at(12, 68), 0x2F);
+  }
+}
+
+// The line drops during the results; the next login comes back at post time: the race is not run
+// again, its results stand and no horse gets it twice in its history.
+TEST(Results, ARaceFinishedBeforeTheLineDroppedIsNotRunAgain) {
+  Race race;  // a fresh race, as a session starts with
+  test::Harness h;
+  h.set_calendar_time(race_day::kRaceDay + 3600);
+  race_day::write_stable();
+  race_day::post_time(8, 0);
+  h.run([&] {
+    r250_init(11);
+    race.RaceLoop(8);
+  });
+  ASSERT_EQ(DayDat.FinishCounter, 8);
+  std::int8_t order[12];
+  std::memcpy(order, DayDat.FinishOrder, sizeof order);
+  const std::int32_t started = DayDat.RaceTime;
+
+  h.hang_up_at(h.now_ms() + 5000);  // inside the minute the results stay up
+  h.run([&] { PayLoop(8); });
+  EXPECT_EQ(current_race_progress().stage, RaceStage::Recorded);
+
+  h.new_session();
+  h.set_calendar_time(race_day::kRaceDay + 9000);
+  std::FILE* file = std::fopen(DayDatPath, "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fread(&DayDat, sizeof DayDat, 1, file), 1u);
+  std::fclose(file);
+  h.run([&] {
+    r250_init(99);  // another seed: a race run again would come out differently
+    race.RaceLoop(8);
+    PayLoop(8);
+  });
+  EXPECT_EQ(+DayDat.RaceTime, started);
+  EXPECT_EQ(std::memcmp(order, DayDat.FinishOrder, sizeof order), 0);
+  for (int s = 0; s < 8; ++s) {
+    EXPECT_EQ(race_day::entries_of(12 + s), 1) << "slot " << s;
+  }
+  EXPECT_EQ(std::filesystem::file_size("topthree.dat"), sizeof(TopThreeData));
 }
 
 }  // namespace

@@ -170,3 +170,39 @@ TEST(Help, ClockAndCrowdRunUnderTheViewerInPlay) {
     EXPECT_EQ(shown, c.redraws_odds ? odds : std::string(32, ' '));
   }
 }
+
+// Each first-time topic shows once, in its window, and is remembered in the bit of NewbieHelp that
+// player.dat has always kept for it; a topic already seen shows nothing and changes no bit.
+TEST(Help, FirstTimeTopicsShowOnceAndKeepTheirBits) {
+  struct Case {
+    FirstHelp topic;
+    const char* header;
+    std::uint8_t bit;
+    int text_row, text_column;  // where the topic's first line lands: inside its window
+  };
+  const Case cases[] = {
+      {FirstHelp::RaceScreen, "FIRST HELP", 0x01, 6, 11},
+      {FirstHelp::BettingMenu, "FIRST BETTING MENU", 0x02, 14, 9},
+      {FirstHelp::Bet, "FIRST BET", 0x04, 7, 27},
+      {FirstHelp::Clock, "FIRST CLOCK", 0x08, 2, 31},
+      {FirstHelp::ViewForm, "FIRST VIEW FORM", 0x10, 19, 11},
+      {FirstHelp::ViewHorse, "FIRST VIEW HORSE", 0x20, 16, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    test::Harness h;
+    play_day::set_up_day();
+    write_help((std::string("~") + c.header + "\r\nSeen once\r\n").c_str());
+    PDat.NewbieHelp = static_cast<std::uint8_t>(~c.bit);
+    h.type_when("Seen once", "x");
+    bool in_its_window = false;
+    h.watch([&] { in_its_window |= h.text_at(c.text_row, c.text_column, 9) == "Seen once"; });
+    h.run([&c] { first_time_help(c.topic); });
+    EXPECT_EQ(+PDat.NewbieHelp, 0xFF);
+    EXPECT_TRUE(in_its_window);
+    h.clear_wire();
+    h.run([&c] { first_time_help(c.topic); });
+    EXPECT_EQ(h.wire().find("Seen once"), std::string::npos) << "shown a second time";
+    EXPECT_EQ(+PDat.NewbieHelp, 0xFF);
+  }
+}

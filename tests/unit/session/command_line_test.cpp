@@ -24,8 +24,17 @@ char run(const std::vector<const char*>& args) {
   return ProcessCmdLine(argc, const_cast<char**>(argv));
 }
 
-// Runs ProcessCmdLine in a child with standard output on a pipe; returns what it printed and sets
-// the exit code.
+// Says so on standard output when the stack unwinds past it.
+struct Unwound {
+  Unwound() = default;
+  Unwound(const Unwound&) = delete;
+  Unwound& operator=(const Unwound&) = delete;
+  ~Unwound() { std::fputs("unwound\n", stdout); }
+};
+
+// Runs ProcessCmdLine in a child with standard output on a pipe, inside door::run_session as main
+// runs it; returns what it printed and sets the exit code (99 when ProcessCmdLine returned). A
+// program that ends through the exit path unwinds its stack: "unwound" closes the output then.
 std::string usage_output(std::vector<const char*> args, int* exit_code) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
@@ -34,8 +43,12 @@ std::string usage_output(std::vector<const char*> args, int* exit_code) {
   if (child == 0) {
     dup2(fds[1], 1);
     close(fds[0]);
-    run(args);
-    _exit(99);  // ProcessCmdLine returned: the usage did not end the program
+    const door::SessionEnd end = door::run_session([&args] {
+      const Unwound unwound;
+      run(args);
+    });
+    std::fflush(stdout);
+    _exit(end.body_returned ? 99 : end.errorlevel);
   }
   close(fds[1]);
   std::string out;
@@ -72,7 +85,7 @@ TEST(CommandLine, UsageWithNoArgumentOrHelpAnywhere) {
   for (const auto& args :
        {std::vector<const char*>{}, {"help"}, {"LOCAL", "HELP"}, {"edit", "Help", "x.cfg"}}) {
     int code = -1;
-    EXPECT_EQ(usage_output(args, &code), kUsage);
+    EXPECT_EQ(usage_output(args, &code), std::string(kUsage) + "unwound\n");
     EXPECT_EQ(code, 0);
   }
 }

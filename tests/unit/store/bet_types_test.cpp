@@ -99,3 +99,33 @@ TEST(BetTypes, EveryRowsCostIsTheMoneyItsCombinationsLayInItsPools) {
   }
   EXPECT_EQ(codes.size(), kBetTypeCount) << "a row without a case";
 }
+
+// The betting window's type menu, built from the table, reads as it always has in each race: the
+// kinds offered, two blanks after each but a line's last kind whether or not that one is offered.
+// Each key shown picks its own row, and the window's other keys pick none.
+TEST(BetTypes, TypeMenuListsWhatEachRaceOffers) {
+  struct Case {
+    std::uint8_t race;
+    const char* lines[kTypeMenuLines];
+  };
+  const Case cases[] = {
+      {0, {"[W]in  [P]lace  [S]how", "[A]cross the Board  [D]aily Double", "[Q]uinella  "}},
+      {1, {"[W]in  [P]lace  [S]how", "[A]cross the Board  ", "[E]xacta  "}},
+      {2, {"[W]in  [P]lace  [S]how", "[A]cross the Board  ", "[T]rifecta"}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t line = 0; line < kTypeMenuLines; ++line) {
+      EXPECT_EQ(type_menu_line(line, c.race), c.lines[line])
+          << "race " << int{c.race} << " line " << int{line};
+    }
+  }
+  for (const char key : std::string("WPSAQETD")) {
+    const BetTypeRule* row = menu_choice(key);
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_EQ(menu_key(*row), key);
+    EXPECT_EQ(row->combination, Combination::Single) << key;
+  }
+  for (const char key : std::string("CHB\0", 4)) {
+    EXPECT_EQ(menu_choice(key), nullptr) << int{key};
+  }
+}

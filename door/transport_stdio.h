@@ -1,14 +1,15 @@
-// FdLine: the caller's line on inherited file descriptors (the BBS's standard input and output, a
-// serial line, a socket). Reads never block; when the descriptor is a terminal it is switched to
-// raw mode (no echo, no line editing, no signal keys, no CR/NL mapping, 8-bit) and put back by
-// restore(), which every way out calls, fatal signals included. End of input or a failed write
-// drops the carrier.
+// The caller on the BBS's standard input and output, and FdLine under it: the caller's line on
+// inherited file descriptors, which the serial line and the socket build on too. Reads never block;
+// when the descriptor is a terminal it is switched to raw mode (no echo, no line editing, no signal
+// keys, no CR/NL mapping, 8-bit) and put back by restore(), which every way out calls, fatal
+// signals included. End of input or a failed write drops the carrier.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,9 @@ class FdLine : public Transport {
   std::string pending_;  // caller's data read but not yet handed out
   std::string wire_;
 };
+
+std::unique_ptr<Transport> make_stdio_line();  // the BBS's standard input and output, made raw
+// Puts a terminal the caller's line made raw back as it was (async-signal-safe).
+void restore_line_after_signal();
 
 }  // namespace door

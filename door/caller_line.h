@@ -1,21 +1,21 @@
-// The BBS side of opening a session: the caller's line from the drop file, and the transports for
-// it.
+// Choosing the caller's line at session open: local, or the line the BBS's drop file names, with
+// the checks that refuse a line the game cannot use before any session exists.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "dropfile.h"
-#include "transport.h"
+#include "config.h"
+#include "door.h"
 
 namespace door {
 
-std::unique_ptr<Transport> make_stdio_line();
-// Puts a terminal the caller's line made raw back as it was (async-signal-safe).
-void restore_line_after_signal();  // standard input and output
-std::unique_ptr<Transport> make_serial_line(int fd, std::int32_t locked_bps);  // DOOR32.SYS type 1
-std::unique_ptr<Transport> make_socket_line(int fd, bool has_telnet);          // DOOR32.SYS type 2
+class Transport;
+
+// Where the caller's line is chosen: local when od_force_local is set, else from the BBS's drop
+// file, which also fills od_control's caller fields. Returns the transport for that line; a drop
+// file that cannot be found or used ends the program with one clear message.
+std::unique_ptr<Transport> open_caller_line();
 
 // Whether an inherited socket carries raw telnet: door.cfg's Telnet setting, or by the BBS (a
 // Synchronet socket door gets an already clean socket).
