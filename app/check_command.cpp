@@ -29,6 +29,7 @@
 #include "online_checks.h"
 #include "store/file_bytes.h"
 #include "store/player_renumbering.h"
+#include "store/record_files.h"
 
 namespace app {
 
@@ -300,6 +301,7 @@ int run_check(const CheckOptions& options, std::FILE* out) {
     // A sort broken off moves the players' files first, and changes of players' files broken off
     // are made whole (those of players online are theirs to complete).
     finish_player_renumbering();
+    HowManyHorses();  // which completes a renumbering of the day cards broken off
     std::string playing;
     recover_offline_journals(&playing);
   }

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -37,16 +36,8 @@ struct PlannedFile {
 };
 
 constexpr char kLogrotateFile[] = "trottarine.logrotate";
-
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// A shipped file is never near this large; a longer one is cut.
+constexpr std::size_t kMostSharedFileBytes = std::size_t{16} << 20;
 
 std::string fresh_stable(const std::string& names_text, std::size_t* horses) {
   std::string bytes;
@@ -70,7 +61,7 @@ bool plan_files(const fs::path& dir, const SetupSources& sources, std::vector<Pl
                 std::size_t* horses, std::string* problem) {
   std::vector<std::string> text;
   for (const char* name : kSharedFiles) {
-    auto read = read_whole(sources.shared_dir / name);
+    auto read = door::read_plain_file((sources.shared_dir / name).string(), kMostSharedFileBytes);
     if (!read) {
       *problem = "cannot read " + (sources.shared_dir / name).string();
       return false;

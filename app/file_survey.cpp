@@ -663,6 +663,17 @@ CheckItem renumbering_item() {
           FileKind::Day};
 }
 
+// A sort or pack of horse.dat broken off: the day cards are staged in temp/cards/ to follow it.
+CheckItem card_renumbering_item() {
+  return {"temp/",
+          {Verdict::Left,
+           "a sort of the horses was broken off; the day cards are judged once the next login, "
+           "the horse editor or check --repair has completed it"},
+          Mend::None,
+          {},
+          FileKind::Day};
+}
+
 // A disagreement in topthree.dat while a caller plays may be his race being recorded.
 std::vector<CheckItem> top_three_items(const Survey& s) {
   std::vector<CheckItem> items = file_items(s, "topthree.dat", FileKind::TopThree);
@@ -691,6 +702,8 @@ std::vector<CheckItem> check_data_files() {
   append(items, file_items(s, "player.dat", FileKind::Players));
   if (player_renumbering_is_pending()) {
     items.push_back(renumbering_item());
+  } else if (horse_renumbering_is_pending()) {
+    items.push_back(card_renumbering_item());
   } else {
     add_player_files(s, items);
   }

@@ -1,10 +1,13 @@
 // Scale of the record files: the login's scan of player.dat with the caller in the last record, the
 // on-disk sorts of player.dat and horse.dat, and the horse editor's sort, which also carries 1,000
 // players' day cards over to the new record numbers, each at three sizes so that the growth can be
-// read off (linear for the scan, n log n for the sorts). Runs in a door session of the test
+// read off (linear for the scan, n log n for the sorts). Then the horse editor's pack of 10,000
+// horses with 1,000 day cards, on the disk and in memory (a tmpfs, /dev/shm, where a sync costs
+// nothing: the floor the disk's figure is held against). Runs in a door session of the test
 // harness, which also gives it a scratch directory of its own; the clock is virtual, the files are
 // real.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "door.h"
 #include "horse_records.h"
 #include "store/player_file.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/records.h"
 #include "store/state.h"
@@ -53,12 +57,16 @@ void write_players(std::int64_t players, bool random_names) {
   std::fclose(out);
 }
 
-void write_horses(std::int64_t horses) {
+// Random names; from record deleted_from on, every other record is marked deleted.
+void write_horses(std::int64_t horses, std::int64_t deleted_from = -1) {
   std::FILE* out = std::fopen("horse.dat", "wb");
   r250_init(4321);
   for (std::int64_t n = 0; n < horses; ++n) {
     HorseData horse{};
     random_name(horse.Name, sizeof horse.Name);
+    if (deleted_from >= 0 && n >= deleted_from && n % 2 == 1) {
+      std::snprintf(horse.Name, sizeof horse.Name, "*DELETED*");
+    }
     std::fwrite(&horse, sizeof horse, 1, out);
   }
   std::fclose(out);
@@ -101,7 +109,7 @@ void BM_SortHorseData(benchmark::State& state) {
   state.SetComplexityN(horses);
 }
 
-// 1,000 day files whose cards name horses spread over the whole stable.
+// 1,000 day files whose cards name horses spread over the first horses of the stable.
 void write_day_files(std::int64_t horses) {
   std::filesystem::create_directories("temp");
   for (int record = 1; record <= 1000; ++record) {
@@ -129,6 +137,34 @@ void BM_EditorSortWithDayCards(benchmark::State& state) {
     editor::sort_horses();
   }
   state.SetComplexityN(horses);
+}
+
+// The pack on leaving the horse editor: 10,000 horses, 500 of them deleted (among the last 1,000,
+// which no card names), under 1,000 day cards. Arg 0: in the harness's directory on the disk; 1: in
+// a directory of /dev/shm, the in-memory floor.
+void BM_PackWithDayCards(benchmark::State& state) {
+  const bool in_memory = state.range(0) == 1;
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path shm = "/dev/shm/trottarine-bench-" + std::to_string(getpid());
+  if (in_memory) {
+    std::filesystem::create_directories(shm);
+    std::filesystem::current_path(shm);
+  }
+  constexpr std::int64_t kHorses = 10000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_horses(kHorses, kHorses - 1000);
+    write_day_files(kHorses - 1000);
+    HorseData buffer{};
+    std::int32_t count = kHorses;
+    state.ResumeTiming();
+    editor::PackHorseData(&buffer, &count);
+  }
+  state.SetLabel(in_memory ? "in memory (/dev/shm)" : "on the disk");
+  if (in_memory) {
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(shm);
+  }
 }
 
 BENCHMARK(BM_LoginLastOfPlayers)
@@ -160,6 +196,7 @@ BENCHMARK(BM_EditorSortWithDayCards)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_PackWithDayCards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

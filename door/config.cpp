@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 
@@ -735,24 +734,14 @@ void apply_task_variable(const char* task, ODControl& control) {
 }
 
 std::optional<std::string> read_config_text(const char* path) {
-  auto read_file = [](const std::string& name) -> std::optional<std::string> {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-      return std::nullopt;
-    }
-    std::string text(kFileMax, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-  };
   const std::string name(path);
-  if (auto text = read_file(name)) {
+  if (auto text = read_plain_file(name, kFileMax)) {
     return text;
   }
   // A DOS path or a path into a directory that is not there: try the bare name here.
   const std::size_t cut = name.find_last_of("\\:/");
   if (cut != std::string::npos && cut + 1 < name.size()) {
-    return read_file(name.substr(cut + 1));
+    return read_plain_file(name.substr(cut + 1), kFileMax);
   }
   return std::nullopt;
 }

@@ -2,15 +2,18 @@
 // the descriptor, and the scratch file of a whole-file replacement, made unnamed with O_TMPFILE
 // where the file system has it and linked in under its scratch name only just before the rename
 // that puts it in place. Every errno is sorted into a FileFault. An installed FileFaults plan is
-// asked before every step and may fail it instead.
+// asked before every step and may fail it instead. Also the plain read of a file that is no data
+// file (read_plain_file), which takes no lock and meets no plan.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -129,7 +132,8 @@ DataFile DataFile::open(const char* path, FileAccess access, FileCreate create, 
   return file;
 }
 
-DataFile DataFile::scratch(const char* path, const char* scratch_name, FileFault* fault) {
+DataFile DataFile::scratch(const char* path, const char* scratch_name, FileFault* fault,
+                           bool is_named_now) {
   DataFile file;
   file.path_ = scratch_name;
   *fault = planned(FileStep::OpenToWrite, file.path_);
@@ -137,16 +141,19 @@ DataFile DataFile::scratch(const char* path, const char* scratch_name, FileFault
     return file;
   }
   // An unnamed file is published through its /proc link, so it is only made where that exists.
-  if (::access("/proc/self/fd", X_OK) == 0) {
+  if (!is_named_now && ::access("/proc/self/fd", X_OK) == 0) {
     file.fd_ = ::open(directory_of(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   }
   if (file.fd_ >= 0) {
     file.is_unnamed_ = true;
   } else {
-    // A scratch file of that name is left from a replacement that was broken off; only the holder
-    // of the file it replaces ever makes one.
-    ::unlink(scratch_name);
     file.fd_ = ::open(scratch_name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd_ < 0 && errno == EEXIST) {
+      // Left from a replacement that was broken off: only the holder of the file it replaces ever
+      // makes one.
+      ::unlink(scratch_name);
+      file.fd_ = ::open(scratch_name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
   }
   *fault = file.fd_ < 0 ? fault_of(errno) : FileFault::None;
   if (file.fd_ >= 0) {
@@ -262,6 +269,13 @@ FileFault DataFile::sync() {
   return ::fsync(fd_) == 0 ? FileFault::None : fault_of(errno);
 }
 
+FileFault DataFile::sync_file_system() {
+  if (const FileFault fault = planned(FileStep::Sync, path_); fault != FileFault::None) {
+    return fault;
+  }
+  return ::syncfs(fd_) == 0 ? FileFault::None : fault_of(errno);
+}
+
 bool DataFile::is_named_by(const char* path) const {
   struct stat held {};
   struct stat named {};
@@ -273,22 +287,24 @@ FileFault DataFile::publish(const char* path, const DataFile& replaced) {
   if (fd_ < 0 || scratch_name_.empty()) {
     return FileFault::Other;
   }
-  struct stat old {};
-  if (replaced.fd_ >= 0 && ::fstat(replaced.fd_, &old) == 0) {
-    // The new file keeps what the sysop set on the old one. Only a privileged process may hand it
-    // back to its owner; any other keeps it as its own, as every file it creates.
-    const bool has_mode = ::fchmod(fd_, old.st_mode & 07777) == 0;
-    const bool has_owner = ::fchown(fd_, old.st_uid, old.st_gid) == 0;
-    static_cast<void>(has_mode);
-    static_cast<void>(has_owner);
+  // The new file keeps what the sysop set on the old one.
+  Mode want;
+  Mode have;
+  if (replaced.mode(&want) && mode(&have)) {
+    take_mode(want, have);
   }
   if (is_unnamed_) {
     if (const FileFault fault = planned(FileStep::Link, scratch_name_); fault != FileFault::None) {
       return fault;
     }
-    ::unlink(scratch_name_.c_str());
     const std::string link = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, scratch_name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    int linked =
+        ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, scratch_name_.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == EEXIST) {
+      ::unlink(scratch_name_.c_str());  // left by a replacement that was broken off
+      linked = ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, scratch_name_.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked != 0) {
       return fault_of(errno);
     }
     is_unnamed_ = false;
@@ -301,6 +317,25 @@ FileFault DataFile::publish(const char* path, const DataFile& replaced) {
   }
   scratch_name_.clear();
   return FileFault::None;
+}
+
+bool DataFile::mode(Mode* out) const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+    return false;
+  }
+  *out = {static_cast<std::uint32_t>(info.st_mode & 07777), static_cast<std::uint32_t>(info.st_uid),
+          static_cast<std::uint32_t>(info.st_gid)};
+  return true;
+}
+
+void DataFile::take_mode(const Mode& want, const Mode& have) const {
+  if (want.bits != have.bits) {
+    static_cast<void>(::fchmod(fd_, static_cast<mode_t>(want.bits)));
+  }
+  if (want.uid != have.uid || want.gid != have.gid) {
+    static_cast<void>(::fchown(fd_, static_cast<uid_t>(want.uid), static_cast<gid_t>(want.gid)));
+  }
 }
 
 std::FILE* DataFile::into_stream(const char* mode) {
@@ -339,6 +374,46 @@ FileFault sync_directory(const char* path) {
   const FileFault fault = ::fsync(fd) == 0 ? FileFault::None : fault_of(errno);
   ::close(fd);
   return fault;
+}
+
+std::optional<std::string> read_plain_file(const std::string& path, std::size_t max_bytes) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  // The bytes go straight into the result: a drop file's, which may hold a password, are copied
+  // nowhere else.
+  struct stat info {};
+  const bool has_size = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::string bytes;
+  bytes.resize(std::min(max_bytes, has_size ? static_cast<std::size_t>(info.st_size) + 1 : 4096));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size() && bytes.size() < max_bytes) {
+      bytes.resize(std::min(max_bytes, bytes.size() * 2));
+    }
+    if (done == bytes.size()) {
+      break;
+    }
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
 FileFault remove_file(const char* path) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -294,9 +295,10 @@ class DataFile {
   static DataFile open(const char* path, FileAccess access, FileCreate create, FileFault* fault);
   // A new empty file for reading and writing in the directory of path, to be given path by
   // publish. Unnamed until then where the system allows it, so that a process that dies meanwhile
-  // leaves nothing behind; otherwise made as scratch_name, which is removed if it is never
-  // published.
-  static DataFile scratch(const char* path, const char* scratch_name, FileFault* fault);
+  // leaves nothing behind; otherwise, or when is_named_now, made as scratch_name, which is removed
+  // if it is never published.
+  static DataFile scratch(const char* path, const char* scratch_name, FileFault* fault,
+                          bool is_named_now = false);
   DataFile(DataFile&& other) noexcept;
   DataFile& operator=(DataFile&& other) noexcept;
   DataFile(const DataFile&) = delete;
@@ -310,11 +312,25 @@ class DataFile {
   FileFault write_at(long offset, const void* data, std::size_t size);  // every byte, or a fault
   long size(FileFault* fault) const;                                    // bytes; -1 on a fault
   FileFault truncate(long size);
-  FileFault sync();                          // the contents reach the disk
+  FileFault sync();  // the contents reach the disk
+  // Brings every file of this file's file system to the disk with one call: one sync for many
+  // files written one after another, instead of one each.
+  FileFault sync_file_system();
   bool is_named_by(const char* path) const;  // path still names this very file
   // Puts a scratch file in path's place with one rename, with the permissions (and, where allowed,
   // the owner) of replaced, the file that path names now.
   FileFault publish(const char* path, const DataFile& replaced);
+  // The permission bits and the owner of a file, which a replacement keeps.
+  struct Mode {
+    std::uint32_t bits = 0;  // the permission bits (07777)
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+    bool operator==(const Mode&) const = default;
+  };
+  bool mode(Mode* out) const;  // false on a fault
+  // Gives the file the permission bits and the owner of want where have, what it has now, differs;
+  // only a privileged process may hand a file to another owner, any other keeps it as its own.
+  void take_mode(const Mode& want, const Mode& have) const;
   std::FILE* into_stream(const char* mode);  // hands the descriptor and its lock to a stream
   void close();
 
@@ -335,6 +351,10 @@ FileFault rename_file(const char* from, const char* to);
 // Syncs the directory that holds path, so that the files made, renamed or removed in it stay so
 // after a crash; a plan sees it as a Sync step on that directory.
 FileFault sync_directory(const char* path);
+// A file that is no shared data file (a configuration, a drop file, a list of names, a screen to
+// send) read whole, without a lock: its bytes are taken as they are, so at most max_bytes of them
+// are read and a longer file is cut there. nullopt when it cannot be opened or read.
+std::optional<std::string> read_plain_file(const std::string& path, std::size_t max_bytes);
 
 }  // namespace door
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -673,17 +672,6 @@ std::optional<FoundDropFile> find_in_dir(const fs::path& dir, const DropSearch& 
   return best;
 }
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::string bytes(kMaxDropFileBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
 // Drop files may hold the caller's password: their bytes do not outlive the parse.
 void wipe(std::string& bytes) {
   volatile char* p = bytes.data();
@@ -715,14 +703,14 @@ std::optional<FoundDropFile> find_dropfile(const DropSearch& search) {
 
 std::optional<DropInfo> read_dropfile(const FoundDropFile& found,
                                       const std::vector<CustomLine>& custom_lines) {
-  auto bytes = read_bytes(found.path);
+  auto bytes = read_plain_file(found.path.string(), kMaxDropFileBytes);
   if (!bytes) {
     return std::nullopt;
   }
   auto info = parse_dropfile(found.format, *bytes, custom_lines);
   wipe(*bytes);
   if (info && !found.exitinfo.empty()) {
-    if (auto extra_bytes = read_bytes(found.exitinfo)) {
+    if (auto extra_bytes = read_plain_file(found.exitinfo.string(), kMaxDropFileBytes)) {
       // DORINFO's own fields win; EXITINFO.BBS adds what DORINFO lacks.
       if (const auto extra = parse_exitinfo_bbs(*extra_bytes)) {
         if (info->user_handle.empty()) {

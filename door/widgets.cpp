@@ -144,13 +144,11 @@ bool send_file(Session& s, const char* name) {
   candidates.push_back(std::string(name) + ".ASC");
   candidates.push_back(lower + ".asc");
   for (const std::string& path : candidates) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    std::optional<std::string> read = read_plain_file(path, kMaxFileBytes);
+    if (!read) {
       continue;
     }
-    std::string bytes(kMaxFileBytes, '\0');
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
+    std::string& bytes = *read;
     if (const auto eof = bytes.find('\x1a'); eof != std::string::npos) {
       bytes.resize(eof);  // SAUCE
     }

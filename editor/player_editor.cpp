@@ -99,7 +99,7 @@ void DisplayPlayerRecord(PlayerData* record, std::uint32_t index, std::int32_t m
   editor::date_field_text(date, sizeof date, calendar_from_file(record->LastTimePlayed));
   editor::money_field_text(cash, record->CashOnHand, 20, 22);
   editor::money_field_text(debt, record->TotalDebt, 7, 22);
-  editor::money_field_text(worth, record->CashOnHand - record->TotalDebt, 20, 22);
+  editor::money_field_text(worth, game::net_worth(*record), 20, 22);
   od_set_attrib(kValueColour);
   od_set_cursor(6, 17);
   od_printf("%-36.36s", record->Name);

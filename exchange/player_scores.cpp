@@ -167,8 +167,7 @@ bool gather(const std::filesystem::path& door_dir, const LeagueWeek& week,
           return;
         }
         std::int64_t cents = 0;
-        if (name.empty() || name.size() == sizeof r.Name ||
-            !cents_of(r.CashOnHand - r.TotalDebt, &cents)) {
+        if (name.empty() || name.size() == sizeof r.Name || !cents_of(game::net_worth(r), &cents)) {
           ++out.left_out;
           return;
         }

@@ -38,7 +38,7 @@ struct BoardScores {
 // door recorded; one who has not played since has his player.dat record, when its LastTimePlayed
 // falls in the week by this board's local time. Deleted players, empty or unterminated names and
 // money that is not a number are left out; a name stored twice counts once (its first record, the
-// one login finds). Net worth is CashOnHand - TotalDebt rounded to the cent. A missing player.dat
+// one login finds). Net worth is game::net_worth rounded to the cent. A missing player.dat
 // is a board without players. Must run in a door session (door::run_without_caller).
 BoardScores read_board_scores(const std::filesystem::path& door_dir, const LeagueWeek& week);
 

@@ -29,6 +29,7 @@
 #include "store/day.h"
 #include "store/high_scores.h"
 #include "store/player_file.h"
+#include "store/player_renumbering.h"
 #include "store/record_files.h"
 #include "store/state.h"
 #include "support/harness.h"

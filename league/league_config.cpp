@@ -5,14 +5,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
+#include "door.h"
 #include "league_text.h"
 
 namespace league {
 
 namespace {
+
+// A league.cfg of a thousand boards is a few hundred kilobytes; a longer file is cut.
+constexpr std::size_t kMostConfigBytes = std::size_t{16} << 20;
 
 struct Reader {
   ParsedConfig out;
@@ -247,18 +249,8 @@ ParsedConfig parse_league_config(std::string_view text, const std::filesystem::p
   return std::move(r.out);
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 ParsedConfig read_league_config(const std::filesystem::path& path) {
-  const auto text = read_whole_file(path);
+  const auto text = door::read_plain_file(path.string(), kMostConfigBytes);
   if (!text) {
     ParsedConfig failed;
     failed.problems.push_back({0, "cannot read " + path.string()});

@@ -60,8 +60,6 @@ struct ParsedConfig {
 ParsedConfig parse_league_config(std::string_view text, const std::filesystem::path& config_dir);
 // Reads and parses the file; a file that cannot be read is one problem at line 0.
 ParsedConfig read_league_config(const std::filesystem::path& path);
-// The whole file's bytes, or nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 const Member* find_member(const LeagueConfig& config, const FtnAddress& address);  // hub's nodes
 // league.cfg and every league-NAME.cfg in dir, each a league of its own, in name order.
 std::vector<std::filesystem::path> league_configs(const std::filesystem::path& dir);

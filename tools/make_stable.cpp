@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,9 @@ using namespace game;
 
 namespace {
 
+// A list of a million names is some megabytes; a longer file is cut.
+constexpr std::size_t kMostListBytes = std::size_t{64} << 20;
+
 int usage() {
   std::fprintf(stderr, "usage: make_stable [--seed N] [--force] names.txt horse.dat\n");
   return 2;
@@ -29,14 +30,12 @@ int usage() {
 
 // The names of the list; false when the file cannot be read.
 bool read_names(const char* path, std::vector<std::string>* names) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = door::read_plain_file(path, kMostListBytes);
+  if (!text) {
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   std::vector<std::string> cut;
-  *names = horse_names(text.str(), &cut);
+  *names = horse_names(*text, &cut);
   for (const std::string& name : cut) {
     std::fprintf(stderr, "make_stable: \"%s\" is cut to %zu characters\n", name.c_str(),
                  sizeof(HorseData::Name) - 1);

@@ -46,7 +46,7 @@ void grant_loan(int loan_amount) {
   PlayerChange change(record_number);
   change.save_player(PDat);
   stage_day(change);
-  change.merge_high_score(high_score_entry(PDat.CashOnHand - PDat.TotalDebt));
+  change.merge_high_score(high_score_entry(net_worth(PDat)));
   change.commit("GoToBank");
   show_money_line();
   od_kernel();  // the new cash goes to the caller at once, before the approval is drawn

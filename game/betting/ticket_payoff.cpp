@@ -25,6 +25,7 @@
 #include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
+#include "store/working_files.h"
 
 namespace game {
 

@@ -19,9 +19,9 @@
 #include "store/day.h"
 #include "store/high_scores.h"
 #include "store/player_journal.h"
-#include "store/record_files.h"
 #include "store/shared_file.h"
 #include "store/state.h"
+#include "store/working_files.h"
 
 namespace game {
 
@@ -342,7 +342,7 @@ void BuyTicket() {
   }
   change.save_player(PDat);
   stage_day(change);
-  change.merge_high_score(high_score_entry(PDat.CashOnHand - PDat.TotalDebt));
+  change.merge_high_score(high_score_entry(net_worth(PDat)));
   change.commit("BuyTicket");
   show_money_line();
   od_kernel();  // the new cash goes to the caller at once, before the next prompt is drawn

@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "store/record_files.h"
 #include "store/records.h"
 #include "store/shared_file.h"
 #include "store/state.h"
+#include "store/working_files.h"
 
 namespace game {
 

@@ -158,17 +158,16 @@ void UpdateOddsDisplay() {
 
 void UpdateMoneyDisplay() {
   show_money_line();
-  UpdateHighScores(PDat.CashOnHand - PDat.TotalDebt);
+  UpdateHighScores(net_worth(PDat));
 }
 
 void show_money_line() {
-  const double net_worth = PDat.CashOnHand - PDat.TotalDebt;
   char cash[23] = "";
   char debt[23] = "";
   char worth[23] = "";
   ascMoney(cash, PDat.CashOnHand, 21, 0);
   ascMoney(debt, PDat.TotalDebt, 9, 0);
-  ascMoney(worth, net_worth, 21, 0);
+  ascMoney(worth, net_worth(PDat), 21, 0);
   fit_debt_text(debt);
   od_set_attrib(0x0F);
   od_set_cursor(18, 7);

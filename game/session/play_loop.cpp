@@ -137,7 +137,7 @@ void playloop() {
     change.save_player(PDat);
     change.commit("playloop");
   }
-  UpdateHighScores(PDat.CashOnHand - PDat.TotalDebt);
+  UpdateHighScores(net_worth(PDat));
   EndTitleScreen();
 }
 

@@ -131,7 +131,7 @@ void EndTitleScreen() {
   }
   ++row;
   char worth[32] = "";
-  ascMoney(worth, PDat.CashOnHand - PDat.TotalDebt, 21, 0);
+  ascMoney(worth, net_worth(PDat), 21, 0);
   const int line_length = static_cast<int>(std::strlen(worth)) + 16;
   od_set_attrib(0x0B);
   od_set_cursor(row++, 40 - line_length / 2);

@@ -54,7 +54,9 @@ BlockCache::Block* BlockCache::get(door::DataFile& file, long start, long file_s
   slot->is_marked = false;
   long length = 0;
   if (start < file_size) {
-    length = file.read_at(start, slot->bytes.data(), static_cast<std::size_t>(kBlockSize), fault);
+    // No further than the file's end: a read that is to meet it costs no second call.
+    const long wanted = std::min(kBlockSize, file_size - start);
+    length = file.read_at(start, slot->bytes.data(), static_cast<std::size_t>(wanted), fault);
     if (length < 0) {
       return nullptr;
     }
@@ -65,12 +67,13 @@ BlockCache::Block* BlockCache::get(door::DataFile& file, long start, long file_s
   return slot;
 }
 
-FileFault BlockCache::read(door::DataFile& file, long offset, void* data, std::size_t size) {
+FileFault BlockCache::read(door::DataFile& file, long offset, void* data, std::size_t size,
+                           long file_size) {
   auto* out = static_cast<char*>(data);
   const long end = offset + static_cast<long>(size);
   for (long at = offset; at < end;) {
     FileFault fault = FileFault::None;
-    const Block* block = get(file, block_start(at), end, &fault);
+    const Block* block = get(file, block_start(at), std::max(end, file_size), &fault);
     if (block == nullptr) {
       return fault;
     }

@@ -20,8 +20,9 @@ class BlockCache {
   static constexpr int kBlocks = 16;  // 256 KiB at most for one held file
 
   // Copies size bytes at offset into data, loading the blocks that hold them; the caller has made
-  // sure they lie within the file.
-  door::FileFault read(door::DataFile& file, long offset, void* data, std::size_t size);
+  // sure they lie within the file, which is file_size bytes long (a block is read no further).
+  door::FileFault read(door::DataFile& file, long offset, void* data, std::size_t size,
+                       long file_size);
   // The bytes were written to the file at offset: the blocks that hold that range take them too.
   void written(long offset, const void* data, std::size_t size);
   // Puts the bytes into the blocks, marked to be written later; file_size is the file's length

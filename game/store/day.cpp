@@ -22,6 +22,7 @@
 #include "store/player_journal.h"
 #include "store/record_files.h"
 #include "store/state.h"
+#include "store/working_files.h"
 
 namespace game {
 
@@ -57,8 +58,8 @@ bool reset_for_new_week() {
   const bool new_week =
       calendar_from_file(PDat.LastTimePlayed) < week_start_s(door::calendar_now_s());
   if (new_week) {
-    league::record_week_end(PDat.Name, PDat.CashOnHand - PDat.TotalDebt,
-                            calendar_from_file(PDat.LastTimePlayed), door::calendar_now_s());
+    league::record_week_end(PDat.Name, net_worth(PDat), calendar_from_file(PDat.LastTimePlayed),
+                            door::calendar_now_s());
     PDat.CashOnHand = 1000.00;
     PDat.TotalDebt = 0;
   }

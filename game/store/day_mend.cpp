@@ -369,6 +369,12 @@ std::string void_cut_day(DayData& day, const DayFiles& files, std::uint32_t reco
 
 }  // namespace
 
+bool is_day_sound(const DayData& day, std::int32_t horse_count) {
+  DayData clamped = day;
+  return !clamp_indexes(clamped) &&
+         (horse_count == kHorseCountUnknown || check_card(day, horse_count).is_sound());
+}
+
 DayFiles day_files_for(const std::string& day_path) {
   return {day_path, with_extension(day_path, ".bet"), with_extension(day_path, ".dbl"),
           with_extension(day_path, ".pay"), with_extension(day_path, ".run")};

@@ -37,6 +37,10 @@ struct DayMend {
 // A horse count that says the card cannot be judged now: load_and_mend_day leaves it as it is.
 inline constexpr std::int32_t kHorseCountUnknown = -1;
 
+// Whether load_and_mend_day would leave a whole day as it is: its table indexes are in range and
+// horse.dat, holding horse_count horses, can run its card.
+bool is_day_sound(const DayData& day, std::int32_t horse_count);
+
 // Reads the day file into day; adjust, when given, changes it first (the editor's renumbering);
 // then mends what needs it and saves the file when anything changed. Voided stakes go to *player,
 // saved as record, or with player null to that record of player.dat. Nothing is saved when

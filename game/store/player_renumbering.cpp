@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "door.h"
+#include "store/block_cache.h"
 #include "store/file_bytes.h"
 #include "store/player_journal.h"
-#include "store/player_sort.h"
 #include "store/record_files.h"
 #include "store/record_steps.h"
 #include "store/records.h"
@@ -56,6 +56,55 @@ struct Plan {
   std::uint64_t new_hash = 0;  // and after it
   std::vector<Move> moves;     // every record whose number changes
 };
+
+// A hash of the whole contents of the held file (FNV-1a, 64 bits); 0 when it cannot be read.
+std::uint64_t content_hash(HeldFile& file) {
+  constexpr std::uint64_t kPrime = 1099511628211ULL;
+  std::uint64_t hash = 14695981039346656037ULL;
+  const long size = file.size();
+  std::vector<char> chunk(static_cast<std::size_t>(BlockCache::kBlockSize));
+  for (long at = 0; size >= 0 && at < size;) {
+    const long count = size - at < BlockCache::kBlockSize ? size - at : BlockCache::kBlockSize;
+    if (!file.read_at(at, chunk.data(), static_cast<std::size_t>(count))) {
+      return 0;
+    }
+    for (long k = 0; k < count; ++k) {
+      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<std::size_t>(k)])) * kPrime;
+    }
+    at += count;
+  }
+  return size >= 0 ? hash : 0;
+}
+
+// A new player.dat beside the held one, held, with its records in order and synced; nothing held
+// when it cannot be made (no room, say). *hash is the new contents' content_hash.
+HeldFile build_players_in_order(HeldFile& players, const std::vector<std::uint32_t>& order,
+                                std::uint64_t* hash) {
+  HeldFile copy = players.build_beside(nullptr, players.path());
+  if (!copy) {
+    return copy;
+  }
+  copy.defer_writes();
+  PlayerData record;
+  bool built = true;
+  for (std::size_t k = 0; built && k < order.size(); ++k) {
+    built = players.read_record(order[k], &record) && copy.append(&record, sizeof record);
+  }
+  // Anything past the last whole record goes along, as a sort leaves it.
+  const long whole = static_cast<long>(order.size() * sizeof(PlayerData));
+  const long size = players.size();
+  if (built && size > whole) {
+    std::string tail(static_cast<std::size_t>(size - whole), '\0');
+    built =
+        players.read_at(whole, tail.data(), tail.size()) && copy.append(tail.data(), tail.size());
+  }
+  if (!built || !copy.sync()) {
+    copy.close();
+    return {};
+  }
+  *hash = content_hash(copy);
+  return copy;
+}
 
 template <typename Value>
 void put(std::string& out, Value value) {
@@ -389,6 +438,9 @@ PlayerSortResult sort_players_with_days() {
   // horse.dat first, as the horse editor takes the two: its renumbering of cards reads every day
   // file, so it may not run while they move.
   HeldFile horses = HeldFile::open(kHorseFile, "rb");
+  if (horses) {
+    finish_horse_renumbering();  // a pack broken off: cards staged under the old player numbers
+  }
   HeldFile players = open_or_fail(kPlayerFile, "rb+", 5, kOperation);
   if (!players) {
     return {};

@@ -24,6 +24,7 @@ struct PlayerSortResult {
 // moved player's files in temp/ to his new number. Left undone, saying why, while someone plays or
 // a change of a player's files waits to be completed; failures are reported through FileError.
 PlayerSortResult sort_players_with_days();
+void SortPlayerData();  // sort_players_with_days, its result dropped
 
 // Why players' files may not be renumbered now, "" when they may: the players online (a session
 // keeps its record number and its card in memory), or a change of a player's files still to be

@@ -1,23 +1,26 @@
-// The record layer's two databases, horse.dat and player.dat: one record at a time, the on-disk
-// sort, the prefix search and the whole operations of the race, the login and the editors. Every
-// operation holds its file for exactly as long as it runs and is built from the steps of
-// record_steps.h. Both files share one template; an Instance holds what differs (sizes, first data
-// record, name order, the names that error reports carry). The sort keeps two records and one
-// pivot name in memory and reads every compared name from the file.
+// The shared record files. The two databases, horse.dat and player.dat: one record at a time, the
+// on-disk sort, the prefix search and the whole operations of the race, the login and the editors;
+// both share one template, and an Instance holds what differs (sizes, first data record, name
+// order, the names that error reports carry). The sort keeps two records and one pivot name in
+// memory and reads every compared name from the file. Then topthree.dat's lines and highscor.dat's
+// list. Every operation holds its file for exactly as long as it runs and is built from the steps
+// of record_steps.h.
 #include "store/record_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/file_money.h"
 #include "store/block_cache.h"
-#include "store/player_sort.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
+#include "store/staged_files.h"
 #include "store/state.h"
 
 namespace game {
@@ -28,7 +31,11 @@ namespace {
 
 constexpr char kHorseFile[] = "horse.dat";
 constexpr char kPackFile[] = "horse.new";
+constexpr char kCardDir[] = "temp";           // where the day cards lie
+constexpr char kStagingDir[] = "temp/cards";  // day cards staged for a new horse.dat
 constexpr char kPlayerFile[] = "player.dat";
+constexpr char kTopThreeFile[] = "topthree.dat";
+constexpr char kScoreFile[] = "highscor.dat";
 constexpr char kLogin[] = "ProcessPlayerDat";  // operation name of every login step
 
 HorseData TempHorse;    // scratch record of the horse sort's name fetches
@@ -345,33 +352,166 @@ Failure copy_in_order(HeldFile& source, HeldFile& out, const std::vector<std::in
   return {};
 }
 
+// A horse in the new order: the first kKeyBytes of its name as the order compares them (case
+// folded, zeros past the end), and its record number. Equal keys of names that go on past the key
+// are put in order by their whole names, read again from the file (equal names stay in file order).
+struct OrderEntry {
+  static constexpr std::size_t kKeyBytes = 16;
+  unsigned char key[kKeyBytes];
+  std::int32_t record;
+};
+
+OrderEntry order_entry(const HorseData& horse, long record) {
+  OrderEntry entry{{}, static_cast<std::int32_t>(record)};
+  for (std::size_t k = 0; k < OrderEntry::kKeyBytes && horse.Name[k] != '\0'; ++k) {
+    entry.key[k] = static_cast<unsigned char>(fold(horse.Name[k], kHorses.ignore_case));
+  }
+  return entry;
+}
+
+bool key_before(const OrderEntry& a, const OrderEntry& b) {
+  const int order = std::memcmp(a.key, b.key, OrderEntry::kKeyBytes);
+  return order != 0 ? order < 0 : a.record < b.record;
+}
+
+// Puts entries[first..last), whose keys are equal and whose names go on past them, in the order of
+// their whole names. False when a record cannot be read again.
+bool order_by_whole_names(HeldFile& source, std::vector<OrderEntry>& entries, std::size_t first,
+                          std::size_t last, HorseData* buffer) {
+  struct Named {
+    char name[sizeof(HorseData::Name)];
+    std::int32_t record;
+  };
+  std::vector<Named> run;
+  for (std::size_t k = first; k < last; ++k) {
+    if (!source.read_record(entries[k].record, buffer)) {
+      return false;
+    }
+    Named named{{}, entries[k].record};
+    std::memcpy(named.name, buffer->Name, sizeof named.name);
+    run.push_back(named);
+  }
+  std::sort(run.begin(), run.end(), [](const Named& a, const Named& b) {
+    const int order = compare_names(a.name, b.name, sizeof a.name, kHorses.ignore_case);
+    return order != 0 ? order < 0 : a.record < b.record;
+  });
+  for (std::size_t k = first; k < last; ++k) {
+    entries[k].record = run[k - first].record;
+  }
+  return true;
+}
+
 // The new order of horse.dat for reorder_horse_file: old record numbers in name order (case
-// ignored, equal names in file order), the deleted ones left out when drop_deleted. Only the names
-// are kept in memory. *read counts the records read.
+// ignored, equal names in file order), the deleted ones left out when drop_deleted. Only a key of
+// each name is kept in memory, in room taken once for every record. *read counts the records read;
+// it stops at the first that cannot be read.
 std::vector<std::int32_t> new_horse_order(HeldFile& source, bool drop_deleted, HorseData* buffer,
                                           long* read) {
-  struct Entry {
-    std::int32_t record;
-    char name[sizeof(HorseData::Name)];
-  };
-  std::vector<Entry> entries;
+  std::vector<OrderEntry> entries;
+  const long records = source.whole_records<HorseData>();
+  entries.reserve(static_cast<std::size_t>(records > 0 ? records : 0));
   for (*read = 0; source.read_record(*read, buffer); ++*read) {
-    if (drop_deleted && is_deleted_name(buffer->Name)) {
-      continue;
+    if (!drop_deleted || !is_deleted_name(buffer->Name)) {
+      entries.push_back(order_entry(*buffer, *read));
     }
-    Entry entry{static_cast<std::int32_t>(*read), {}};
-    std::memcpy(entry.name, buffer->Name, sizeof entry.name);
-    entries.push_back(entry);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return compare_names(a.name, b.name, sizeof a.name, kHorses.ignore_case) < 0;
-  });
+  std::sort(entries.begin(), entries.end(), key_before);
+  for (std::size_t first = 0; first < entries.size();) {
+    std::size_t last = first + 1;
+    while (last < entries.size() &&
+           std::memcmp(entries[first].key, entries[last].key, OrderEntry::kKeyBytes) == 0) {
+      ++last;
+    }
+    if (last - first > 1 && entries[first].key[OrderEntry::kKeyBytes - 1] != 0 &&
+        !order_by_whole_names(source, entries, first, last, buffer)) {
+      *read = 0;  // reported as a failed read
+      break;
+    }
+    first = last;
+  }
   std::vector<std::int32_t> order;
   order.reserve(entries.size());
-  for (const Entry& entry : entries) {
+  for (const OrderEntry& entry : entries) {
     order.push_back(entry.record);
   }
   return order;
+}
+
+// A failed step of reorder_horse_file: its code, the file it names and why.
+struct ReorderFailure {
+  Failure failure;
+  std::string file;
+  door::FileFault why = door::FileFault::None;
+};
+
+// Writes the records of source to out in order and syncs it; read records were read, of max_index.
+ReorderFailure build_in_order(HeldFile& source, HeldFile& out,
+                              const std::vector<std::int32_t>& order, long read,
+                              std::int32_t max_index, HorseData* buffer, const char* operation) {
+  ReorderFailure failed{read < max_index ? Failure{4, operation}
+                                         : copy_in_order(source, out, order, buffer, operation),
+                        kPackFile, door::FileFault::None};
+  if (failed.failure.code == 4) {
+    failed.file = kHorseFile;
+    failed.why = source.fault();
+  } else if (failed.failure.code != 0 || !out.sync()) {
+    failed.failure = {3, operation};
+    failed.why = out.fault();
+  }
+  return failed;
+}
+
+// moved[old] is the new number of each of the read old records, -1 for one left out.
+std::vector<std::int32_t> moves_of(const std::vector<std::int32_t>& order, long read) {
+  std::vector<std::int32_t> moved(static_cast<std::size_t>(read), -1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    moved[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  }
+  return moved;
+}
+
+// Stages what follows the new numbers, once the new file's name is on the disk: a staged card found
+// beside horse.new after a kill is then always known to belong to a change that did not land.
+ReorderFailure prepare_renumbering(HorseRenumbering& renumbering,
+                                   const std::vector<std::int32_t>& moved, std::int32_t count,
+                                   StagedFiles& staged, const char* operation) {
+  if (const door::FileFault why = door::sync_directory(kPackFile); why != door::FileFault::None) {
+    return {{3, operation}, kPackFile, why};
+  }
+  if (!renumbering.prepare(moved, count, staged) || !staged.sync()) {
+    return {{3, operation}, staged.failed_path(), staged.fault()};
+  }
+  return {};
+}
+
+// ---- topthree.dat and highscor.dat.
+
+// topthree.dat held for update; created empty first when it does not exist. Creating it by append
+// never empties a file another node made in the meantime.
+HeldFile open_top_three() {
+  HeldFile file = HeldFile::open(kTopThreeFile, "rb+");
+  if (!file && !file_exists(kTopThreeFile)) {
+    HeldFile::open(kTopThreeFile, "ab").close();
+    file = HeldFile::open(kTopThreeFile, "rb+");
+  }
+  return file;
+}
+
+// Reads the list's records into list; returns their count, or the number read before a failure.
+int read_scores(HeldFile& file, hscore* list, const char* operation, Failure* failure) {
+  const long records = file.whole_records<hscore>();
+  // Records past the tenth are never written by the program; in a damaged file they are ignored.
+  const int count =
+      records < 0 ? 0 : (records < kMostHighScores ? static_cast<int>(records) : kMostHighScores);
+  for (int i = 0; i < count; ++i) {
+    *failure = read_step(file, i, &list[i], operation);
+    if (failure->code != 0) {
+      return i;
+    }
+    list[i].Name[sizeof list[i].Name - 1] = '\0';
+    list[i].NetWorth = money_from_file(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
+  }
+  return count;
 }
 
 }  // namespace
@@ -384,7 +524,8 @@ std::int32_t HowManyHorses() {
     return 0;
   }
   // Only the holder of horse.dat builds horse.new, so one found now was left by a pack that was
-  // broken off.
+  // broken off; the cards it staged go first, while horse.new still says they are to be dropped.
+  finish_horse_renumbering();
   door::remove_file(kPackFile);
   const long count = file.whole_records<HorseData>();
   return count > 0 ? static_cast<std::int32_t>(count) : 0;
@@ -505,18 +646,22 @@ int count_deleted_horses(std::int32_t max_index, int enough, const char* operati
 }
 
 std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
-                                const RenumberedFn& renumbered, const char* operation,
+                                HorseRenumbering* renumbering, const char* operation,
                                 const std::function<bool()>& may_reorder) {
   HeldFile source = open_or_fail(kHorseFile, "rb", 5, operation);
   if (!source) {
     return -1;
   }
+  finish_horse_renumbering();
   if (may_reorder && !may_reorder()) {
     return kReorderLeft;
   }
   long read = 0;
   const std::vector<std::int32_t> order = new_horse_order(source, drop_deleted, buffer, &read);
-  HeldFile out = source.build_beside(kPackFile, kPackFile);
+  const auto count = static_cast<std::int32_t>(order.size());
+  // Named from the start when cards are staged beside it: horse.new then says the change has not
+  // landed (finish_horse_renumbering).
+  HeldFile out = source.build_beside(kPackFile, kPackFile, renumbering != nullptr);
   if (!out) {
     source.close();
     FileError(5, kPackFile, operation, out.fault());
@@ -525,39 +670,50 @@ std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, Horse
   // The new file is written through the cache and on the disk before it takes horse.dat's place;
   // nothing is reported before it is gone.
   out.defer_writes();
-  const char* failed_file = kPackFile;
-  door::FileFault why = door::FileFault::None;
-  Failure failure = read < max_index ? Failure{4, operation}
-                                     : copy_in_order(source, out, order, buffer, operation);
-  if (failure.code == 4) {
-    failed_file = kHorseFile;
-    why = source.fault();
-  } else if (failure.code != 0 || !out.sync()) {
-    failure = {3, operation};
-    why = out.fault();
+  ReorderFailure failed = build_in_order(source, out, order, read, max_index, buffer, operation);
+  // Declared after out, so that what it staged is dropped before horse.new goes.
+  StagedFiles staged(kCardDir, kStagingDir);
+  if (failed.failure.code == 0 && renumbering != nullptr) {
+    failed = prepare_renumbering(*renumbering, moves_of(order, read), count, staged, operation);
   }
-  if (failure.code == 0 && !source.replace_with(out)) {
-    failure = {1, operation};  // the old horse.dat is still whole
-    failed_file = kHorseFile;
-    why = source.fault();
+  if (failed.failure.code == 0 && !source.replace_with(out)) {
+    failed = {{1, operation}, kHorseFile, source.fault()};  // the old horse.dat is still whole
   }
-  if (failure.code != 0) {
+  if (failed.failure.code != 0) {
+    staged.drop();
     out.close();
     source.close();
-    FileError(failure.code, failed_file, operation, why);
+    FileError(failed.failure.code, failed.file.c_str(), operation, failed.why);
     return -1;
   }
-  // The new file stays held (out) until the callback is done: a node that opens horse.dat meanwhile
+  staged.mark_committed();
+  // The new file stays held (out) until the cards are done: a node that opens horse.dat meanwhile
   // waits for it there.
-  const auto count = static_cast<std::int32_t>(order.size());
-  if (renumbered) {
-    std::vector<std::int32_t> moved(static_cast<std::size_t>(read), -1);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      moved[static_cast<std::size_t>(order[k])] = static_cast<std::int32_t>(k);
+  if (renumbering != nullptr) {
+    if (door::sync_directory(kHorseFile) != door::FileFault::None) {
+      FileError(out, 1, operation);  // the cards stay staged; the next holder puts them in place
+      return -1;
     }
-    renumbered(moved, count);
+    renumbering->complete(staged);
   }
   return count;
+}
+
+bool horse_renumbering_is_pending() {
+  return has_staged_files(kStagingDir);
+}
+
+void finish_horse_renumbering() {
+  if (!horse_renumbering_is_pending()) {
+    return;
+  }
+  // horse.new still there: horse.dat was never replaced, and the cards staged for it are dropped.
+  std::error_code error;
+  const bool has_landed = !std::filesystem::exists(kPackFile, error) && !error;
+  if (has_landed) {
+    door::log_line("horse.dat: completing the renumbering of the day cards that was broken off");
+  }
+  finish_staged_files(kStagingDir, kCardDir, has_landed);
 }
 
 // ---- player.dat, the login and the player editor.
@@ -643,7 +799,114 @@ bool replace_player_if_unchanged(std::uint32_t index, const PlayerData& expected
   return written;
 }
 
-// ---- The pieces of the player sort (player_sort.h).
+// ---- topthree.dat.
+
+std::uint32_t store_top_three_line(const TopThreeData& line) {
+  const char* operation = "SaveTopThreeLine";
+  HeldFile file = open_top_three();
+  if (!file) {
+    FileError(5, kTopThreeFile, operation, file.fault());
+    return 0;
+  }
+  const long count = file.whole_records<TopThreeData>();
+  if (count < 0) {
+    FileError(file, 6, operation);
+    return 0;
+  }
+  TopThreeData existing;
+  Failure failure;
+  const long position = scan(
+      file, 0, count, &existing, [](const TopThreeData& r) { return r.Used == 0; }, operation,
+      &failure);
+  if (failure.code == 0) {
+    failure = write_step(file, position, line, operation);
+  }
+  report(file, failure);
+  return failure.code == 0 ? static_cast<std::uint32_t>(position) : 0;
+}
+
+bool read_top_three_line(std::uint32_t line, TopThreeData* out, const char* operation) {
+  return load_one(kTopThreeFile, out, static_cast<long>(line), operation);
+}
+
+void release_top_three_line(std::uint32_t line, const char* operation, bool must_reach) {
+  if (!file_exists(kTopThreeFile)) {
+    return;  // the histories were cleared with the file; nothing refers to it any more
+  }
+  HeldFile file = HeldFile::open(kTopThreeFile, "rb+");
+  if (!file) {
+    if (must_reach) {
+      FileError(5, kTopThreeFile, operation);
+    }
+    return;
+  }
+  const long count = file.whole_records<TopThreeData>();
+  if (count >= 0 && static_cast<long>(line) >= count) {
+    return;  // a reference to no line: nothing to release
+  }
+  Failure failure{6, operation};
+  if (count >= 0) {
+    bool written = false;
+    const auto one_fewer = [](TopThreeData& r) {
+      if (r.Used == 0) {
+        return false;  // already free; never wrapped round
+      }
+      --r.Used;
+      return true;
+    };
+    failure = update_step<TopThreeData>(file, line, one_fewer, operation, &written);
+  }
+  // Nothing was written before a failure to read; only a failed write always counts.
+  if (must_reach || failure.code == 3) {
+    report(file, failure);
+  }
+}
+
+void remove_top_three_file() {
+  remove_data_file(kTopThreeFile);
+}
+
+// ---- highscor.dat.
+
+bool update_high_score_file(const std::function<int(hscore* list, int count)>& change) {
+  const char* operation = "UpdateHighScores";
+  HeldFile file = HeldFile::open(kScoreFile, "ab+");
+  if (!file) {
+    // Held past the wait by another node: this update is skipped. Anything else (a read-only disk,
+    // say) is reported, so that the sysop learns why the list never changes.
+    if (file.fault() != door::FileFault::Held) {
+      FileError(5, kScoreFile, operation, file.fault());
+    }
+    return false;
+  }
+  hscore list[kMostHighScores + 1] = {};
+  Failure failure;
+  const int count = read_scores(file, list, operation, &failure);
+  if (failure.code == 0) {
+    const int kept = change(list, count);
+    for (int i = 0; i < kept; ++i) {
+      list[i].NetWorth = file_from_money(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
+    }
+    if (!file.replace(list, sizeof(hscore) * static_cast<std::size_t>(kept))) {
+      failure = {3, operation};
+    }
+  }
+  report(file, failure);
+  return failure.code == 0;
+}
+
+int read_high_score_file(hscore* list, const char* operation) {
+  HeldFile file = open_or_fail(kScoreFile, "rb", 5, operation);
+  if (!file) {
+    return -1;
+  }
+  Failure failure;
+  const int count = read_scores(file, list, operation, &failure);
+  report(file, failure);
+  return failure.code == 0 ? count : -1;
+}
+
+// ---- The pieces of the player sort.
 
 std::vector<std::uint32_t> player_sort_order(HeldFile& players, long count) {
   PlayerNameSorter sorter;
@@ -664,52 +927,6 @@ std::vector<std::uint32_t> player_sort_order(HeldFile& players, long count) {
     order[k] = sorter.entries[k].record;
   }
   return order;
-}
-
-std::uint64_t content_hash(HeldFile& file) {
-  constexpr std::uint64_t kPrime = 1099511628211ULL;
-  std::uint64_t hash = 14695981039346656037ULL;
-  const long size = file.size();
-  std::vector<char> chunk(static_cast<std::size_t>(BlockCache::kBlockSize));
-  for (long at = 0; size >= 0 && at < size;) {
-    const long count = size - at < BlockCache::kBlockSize ? size - at : BlockCache::kBlockSize;
-    if (!file.read_at(at, chunk.data(), static_cast<std::size_t>(count))) {
-      return 0;
-    }
-    for (long k = 0; k < count; ++k) {
-      hash = (hash ^ static_cast<unsigned char>(chunk[static_cast<std::size_t>(k)])) * kPrime;
-    }
-    at += count;
-  }
-  return size >= 0 ? hash : 0;
-}
-
-HeldFile build_players_in_order(HeldFile& players, const std::vector<std::uint32_t>& order,
-                                std::uint64_t* hash) {
-  HeldFile copy = players.build_beside(nullptr, players.path());
-  if (!copy) {
-    return copy;
-  }
-  copy.defer_writes();
-  PlayerData record;
-  bool built = true;
-  for (std::size_t k = 0; built && k < order.size(); ++k) {
-    built = players.read_record(order[k], &record) && copy.append(&record, sizeof record);
-  }
-  // Anything past the last whole record goes along, as a sort leaves it.
-  const long whole = static_cast<long>(order.size() * sizeof(PlayerData));
-  const long size = players.size();
-  if (built && size > whole) {
-    std::string tail(static_cast<std::size_t>(size - whole), '\0');
-    built =
-        players.read_at(whole, tail.data(), tail.size()) && copy.append(tail.data(), tail.size());
-  }
-  if (!built || !copy.sync()) {
-    copy.close();
-    return {};
-  }
-  *hash = content_hash(copy);
-  return copy;
 }
 
 void sort_players_in_place(HeldFile& players, long count) {

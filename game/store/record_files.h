@@ -1,11 +1,11 @@
-// The record layer: every fixed-size record file is read and written here, typed, each operation
-// one whole exclusive hold of its file (open, transfer, close). horse.dat (190-byte HorseData from
-// record 0) and player.dat (57-byte PlayerData from record 1, record 0 the header) are counted,
-// read and written one record at a time, sorted on disk and searched by name prefix; topthree.dat,
-// the ticket files, highscor.dat, the day file and the progress files have their own operations
-// below. Failures end the session through FileError with the failed step's code (6 seek, 4 read,
-// 3 write, 5 open) and the operation's name. Stored calendar times cross into the program through
-// the pair in file_time.h, which comes with this header.
+// The record layer of the shared record files, the ones every player's game reads and writes:
+// horse.dat (190-byte HorseData from record 0) and player.dat (57-byte PlayerData from record 1,
+// record 0 the header), counted, read and written one record at a time, sorted on disk and
+// searched by name prefix; topthree.dat (41-byte lines) and highscor.dat (48-byte records). Every
+// operation is typed and one whole exclusive hold of its file (open, transfer, close). A player's
+// own working files are working_files.h's. Failures end the session through FileError with the
+// failed step's code (6 seek, 4 read, 3 write, 5 open) and the operation's name. Stored calendar
+// times cross into the program through the pair in file_time.h, which comes with this header.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@
 namespace game {
 
 class HeldFile;
+class StagedFiles;
 
 // --- horse.dat and player.dat, one record at a time.
 std::int32_t HowManyHorses();  // records in horse.dat; 0 when it won't open
@@ -29,10 +30,6 @@ int LoadPlayerRecord(PlayerData* record, std::uint32_t* index);  // as GetHorseR
 int SavePlayerRecord(PlayerData* record, std::uint32_t* index);  // as PutHorseRecord; 0
 
 void SortHorseData();  // by name ignoring case, records 0..n-1
-// By exact character codes, records 1..n-1, each player's files in temp/ carried with him; not
-// while anyone plays. Defined with the renumbering (player_renumbering.cpp), whose
-// sort_players_with_days also says why it waits.
-void SortPlayerData();
 
 // First record from the first data record whose name begins with search (case ignored). Returns 1
 // with *index on it, or 0 with *index == max_index.
@@ -60,21 +57,39 @@ bool append_horse(const HorseData& record, const char* operation);
 bool stored_horse_named(const char* name, std::int32_t max_index, const char* operation);
 // Deleted records among the first max_index, counted from record 0 until enough are found.
 int count_deleted_horses(std::int32_t max_index, int enough, const char* operation);
-// Called by reorder_horse_file while the new horse.dat is held: moved[old] is the new number of
-// each old record (-1 for one left out), count the new number of records.
-using RenumberedFn =
-    std::function<void(const std::vector<std::int32_t>& moved, std::int32_t count)>;
+// What follows horse.dat's record numbers (the players' day cards), in two steps around the
+// rename that puts a reordered horse.dat in the old one's place.
+class HorseRenumbering {
+ public:
+  virtual ~HorseRenumbering() = default;
+  // While horse.dat is held and the new file lies complete and synced beside it as horse.new:
+  // moved[old] is the new number of each old record (-1 for one left out), count the number of
+  // new records. Stages every change in staged; false after a failure, which staged names.
+  virtual bool prepare(const std::vector<std::int32_t>& moved, std::int32_t count,
+                       StagedFiles& staged) = 0;
+  // Once the new file has taken horse.dat's place, still held: puts what was staged in place.
+  virtual void complete(StagedFiles& staged) = 0;
+};
 // Rewrites horse.dat in name order (case ignored, equal names in file order), without its deleted
 // records when drop_deleted: every record, also any past max_index that another editor added
 // meanwhile, goes in its place to horse.new, which replaces horse.dat in one rename only once
-// complete; renumbered then runs before any other node can open the new file. may_reorder, when
-// given, is asked first while horse.dat is held; false leaves the file as it is and returns
-// kReorderLeft. A failure removes horse.new and leaves horse.dat as it was. buffer is the scratch
-// record. Returns the number of records, or -1 after a failure.
+// complete. With renumbering, what follows the numbers is staged before that rename and put in
+// place after it, before any other node can open the new file; a process killed in between leaves
+// the old horse.dat with the old cards, or the new one with cards that the next holder of horse.dat
+// puts in place (finish_horse_renumbering). may_reorder, when given, is asked first while
+// horse.dat is held; false leaves the file as it is and returns kReorderLeft. A failure removes
+// horse.new and everything staged and leaves horse.dat as it was. buffer is the scratch record.
+// Returns the number of records, or -1 after a failure.
 inline constexpr std::int32_t kReorderLeft = -2;
 std::int32_t reorder_horse_file(bool drop_deleted, std::int32_t max_index, HorseData* buffer,
-                                const RenumberedFn& renumbered, const char* operation,
+                                HorseRenumbering* renumbering, const char* operation,
                                 const std::function<bool()>& may_reorder = {});
+// Completes, while horse.dat is held, the cards' renumbering of a reorder that a killed process
+// left: put in place when the new horse.dat had taken the old one's place, dropped when not.
+// HowManyHorses calls it; so does whatever moves the day cards while holding horse.dat.
+void finish_horse_renumbering();
+bool horse_renumbering_is_pending();  // cards staged are there (for the data check, which only
+                                      // reads)
 
 // --- player.dat, the login and the player editor.
 // Creates player.dat holding only its header record when it cannot be opened for reading; a
@@ -99,6 +114,15 @@ bool stored_player_named(const char* name, std::int32_t max_index, const char* o
 bool replace_player_if_unchanged(std::uint32_t index, const PlayerData& expected,
                                  PlayerData replacement);
 
+// --- player.dat, the pieces the sort with the players' days builds on (player_renumbering.h).
+// order[k] is the record that the sort brings to position k (order[0] = 0, the header), for the
+// count records of the held player.dat; equal names end as the record-by-record sort leaves them.
+// Only the names are kept in memory. Empty after a failed read, which is reported (FileError 4).
+std::vector<std::uint32_t> player_sort_order(HeldFile& players, long count);
+// Sorts the held player.dat where it lies (no copy), for a disk without room for a sorted copy; a
+// failure is reported.
+void sort_players_in_place(HeldFile& players, long count);
+
 // --- topthree.dat.
 // Writes line over the first free record (Used 0), or at the end, creating the file when missing;
 // returns its record number.
@@ -112,14 +136,6 @@ bool read_top_three_line(std::uint32_t line, TopThreeData* out, const char* oper
 void release_top_three_line(std::uint32_t line, const char* operation, bool must_reach);
 void remove_top_three_file();  // when every history is emptied; a missing file is no error
 
-// --- The ticket files (the race's tickets and the carried daily doubles), 53-byte Bet records.
-void append_ticket(const char* path, const Bet& bet);  // FileError 5 open, 3 write
-// Reads record index of the ticket file at path into bet: 1 read, 0 no such whole record (a partial
-// record at the end is never read), -1 no file. A file that is there but cannot be opened is a
-// failure, never "no tickets".
-int read_ticket_record(const char* path, std::uint32_t index, Bet& bet);
-std::uint32_t ticket_record_count(const char* path);  // whole records in the file; 0 when missing
-
 // --- highscor.dat, at most kMostHighScores records.
 inline constexpr int kMostHighScores = 10;
 // One locked update: the records are read into list (room for kMostHighScores + 1), change
@@ -131,21 +147,5 @@ bool update_high_score_file(const std::function<int(hscore* list, int count)>& c
 // Reads the records into list (room for kMostHighScores) and returns their count; names are cut to
 // stay terminated.
 int read_high_score_file(hscore* list, const char* operation);
-
-// --- Files of one record: the day file and the progress files beside it.
-enum class LoadResult {
-  Loaded,       // the whole record was read
-  Missing,      // there is no such file
-  Unreachable,  // the file is there but could not be opened
-  Short,        // the file holds less than a whole record
-};
-LoadResult load_record_file(const char* path, void* record, std::size_t size);  // size bytes
-// Replaces the file whole with the record; FileError 5 when it cannot be held, 3 when not written.
-void store_record_file(const char* path, const void* record, std::size_t size,
-                       const char* operation);
-// The day file: loaded only when whole; saved whole, creating the directory temp when needed
-// (FileError 1 when it still cannot be created, 3 when not written).
-bool load_day_file(const char* path, DayData* day);
-void save_day_file(const char* path, const DayData& day);
 
 }  // namespace game

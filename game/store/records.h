@@ -23,6 +23,12 @@ struct PlayerData {
   std::uint8_t NewbieHelp;      // one bit per first-time help topic already shown
 };
 
+// What the player is worth: cash on hand less the debt, in dollars. The high-roller list, the
+// league's figures and every screen that shows a worth use this.
+inline double net_worth(const PlayerData& player) {
+  return player.CashOnHand - player.TotalDebt;
+}
+
 // One past race of a horse.
 struct HorseHistoricalData {
   std::uint8_t RaceLength;          // 0..7

@@ -108,15 +108,15 @@ std::string stream_mode(const OpenMode& mode) {
 
 HeldFile::HeldFile() = default;
 
-HeldFile HeldFile::open(const char* path, const char* mode) {
-  return open_as(path, mode, false);
+HeldFile HeldFile::open(const char* path, const char* mode, Leftovers leftovers) {
+  return open_as(path, mode, false, leftovers);
 }
 
 HeldFile HeldFile::open_to_update(const char* path) {
-  return open_as(path, "rb+", true);
+  return open_as(path, "rb+", true, Leftovers::Removed);
 }
 
-HeldFile HeldFile::open_as(const char* path, const char* mode, bool creates) {
+HeldFile HeldFile::open_as(const char* path, const char* mode, bool creates, Leftovers leftovers) {
   const std::int64_t start_s = door::calendar_now_s();
   OpenMode parsed;
   HeldFile held;
@@ -141,7 +141,9 @@ HeldFile HeldFile::open_as(const char* path, const char* mode, bool creates) {
   held.cache_ = std::make_unique<BlockCache>();
   // Only a holder of path ever makes its scratch file, so one found now was left by a replacement
   // that was broken off.
-  door::remove_file((held.path_ + kScratchSuffix).c_str());
+  if (leftovers == Leftovers::Removed) {
+    door::remove_file((held.path_ + kScratchSuffix).c_str());
+  }
   if (parsed.direction == 'w' && !held.truncate(0)) {
     held.close();
   }
@@ -203,6 +205,10 @@ bool HeldFile::load_size() {
   return size_ >= 0 || fail(fault_);
 }
 
+bool HeldFile::mode(door::DataFile::Mode* out) const {
+  return file_.mode(out);
+}
+
 bool HeldFile::close() {
   const bool flushed = !file_ || flush();
   file_.close();
@@ -232,7 +238,7 @@ bool HeldFile::read_at(long offset, void* data, std::size_t size) {
   if (offset + static_cast<long>(size) > size_) {
     return fail(FileFault::Other);  // the file ends before the bytes asked for
   }
-  const FileFault fault = cache_->read(file_, offset, data, size);
+  const FileFault fault = cache_->read(file_, offset, data, size, size_);
   return fault == FileFault::None || fail(fault);
 }
 
@@ -274,7 +280,7 @@ bool HeldFile::write_at(long offset, const void* data, std::size_t size) {
   std::string previous;
   if (offset < old_size) {
     previous.resize(static_cast<std::size_t>((end < old_size ? end : old_size) - offset));
-    if (cache_->read(file_, offset, previous.data(), previous.size()) != FileFault::None) {
+    if (cache_->read(file_, offset, previous.data(), previous.size(), size_) != FileFault::None) {
       previous.clear();  // a file opened for writing only; there is nothing to read back
     }
   }
@@ -327,12 +333,13 @@ bool HeldFile::replace(const void* data, std::size_t size) {
   return fault == FileFault::None ? replace_with(built) : fail(fault);
 }
 
-HeldFile HeldFile::build_beside(const char* scratch_name, const char* shown_path) {
+HeldFile HeldFile::build_beside(const char* scratch_name, const char* shown_path,
+                                bool is_named_now) {
   HeldFile built;
   built.path_ = shown_path;
   built.mode_ = "r+b";
   const std::string name = scratch_name != nullptr ? scratch_name : path_ + kScratchSuffix;
-  built.file_ = DataFile::scratch(path_.c_str(), name.c_str(), &built.fault_);
+  built.file_ = DataFile::scratch(path_.c_str(), name.c_str(), &built.fault_, is_named_now);
   // Locked from the start, so that once it has taken this file's place a node that opens the new
   // file waits until its builder lets go.
   if (built && (built.fault_ = built.file_.lock()) != FileFault::None) {

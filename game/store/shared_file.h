@@ -18,6 +18,11 @@ namespace game {
 // Result of a whole-file replacement.
 enum class SaveResult { Saved, OpenFailed, WriteFailed };
 
+// What an open does about a scratch file that a broken-off replacement may have left beside the
+// file: Removed looks for one and removes it; Known is for a caller that listed the directory and
+// removes any it found itself.
+enum class Leftovers : unsigned char { Removed, Known };
+
 class BlockCache;
 
 // An open data file held under an exclusive lock on the whole file, from a successful open until it
@@ -33,7 +38,8 @@ class HeldFile {
   // up to 20 seconds for another holder while servicing the door. Holds nothing on a bad mode, a
   // missing file for "r", another holder past 20 seconds, or any other failure. "w" empties the
   // file only once the lock is held, through the held descriptor.
-  static HeldFile open(const char* path, const char* mode);
+  static HeldFile open(const char* path, const char* mode,
+                       Leftovers leftovers = Leftovers::Removed);
   // Opens path for reading and writing at any offset as "rb+" does, but creates it empty when it
   // is missing; never empties it.
   static HeldFile open_to_update(const char* path);
@@ -70,9 +76,10 @@ class HeldFile {
   bool replace(const void* data, std::size_t size);
   // A new empty file beside this one, held, that is to take its place through replace_with;
   // failures in it are reported under shown_path. While it is built it has no name where the system
-  // allows it, else scratch_name (nullptr: this file's path with ".tmp", which the next holder of
-  // this file removes should a killed process leave it behind).
-  HeldFile build_beside(const char* scratch_name, const char* shown_path);
+  // allows it and is_named_now is not asked, else scratch_name (nullptr: this file's path with
+  // ".tmp", which the next holder of this file removes should a killed process leave it behind).
+  HeldFile build_beside(const char* scratch_name, const char* shown_path,
+                        bool is_named_now = false);
   // Syncs built and puts it in this file's place with one rename while this one stays held, so a
   // node waiting for it opens the new file, which built still holds until it is closed. False
   // when that failed; this file is then unchanged and built is closed.
@@ -94,11 +101,12 @@ class HeldFile {
            write_at(index * static_cast<long>(sizeof(Record)), &record, sizeof record);
   }
 
+  bool mode(door::DataFile::Mode* out) const;  // its permission bits and owner; false on a fault
   bool close();          // releases the file now; false when deferred writes could not be made
   std::FILE* release();  // hands the file and its lock over as a stream; the caller closes it
 
  private:
-  static HeldFile open_as(const char* path, const char* mode, bool creates);
+  static HeldFile open_as(const char* path, const char* mode, bool creates, Leftovers leftovers);
   bool fail(door::FileFault fault);  // notes fault and returns false
   bool load_size();
   bool restore(long offset, const std::string& previous, long old_size);

@@ -1,15 +1,13 @@
-// The record files the game works on beside its two databases: topthree.dat (41-byte lines of the
-// first three finishers), the ticket files (53-byte Bet records), highscor.dat (48-byte hscore
-// records) and the files of one record, the day file and the progress files beside it. Every
-// operation holds its file for exactly as long as it runs and is built from the steps of
-// record_steps.h; a list or a record that is replaced is replaced whole.
-#include "store/record_files.h"
+// The working files of a player's day: the files of one record (the day file and the progress files
+// beside it) and the ticket files (53-byte Bet records). Every operation holds its file for exactly
+// as long as it runs and is built from the steps of record_steps.h; a record that is replaced is
+// replaced whole.
+#include "store/working_files.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
-#include "common/file_money.h"
 #include "store/record_steps.h"
 #include "store/shared_file.h"
 
@@ -18,20 +16,6 @@ namespace game {
 using namespace record_steps;
 
 namespace {
-
-constexpr char kTopThreeFile[] = "topthree.dat";
-constexpr char kScoreFile[] = "highscor.dat";
-
-// topthree.dat held for update; created empty first when it does not exist. Creating it by append
-// never empties a file another node made in the meantime.
-HeldFile open_top_three() {
-  HeldFile file = HeldFile::open(kTopThreeFile, "rb+");
-  if (!file && !file_exists(kTopThreeFile)) {
-    HeldFile::open(kTopThreeFile, "ab").close();
-    file = HeldFile::open(kTopThreeFile, "rb+");
-  }
-  return file;
-}
 
 // A ticket file held for reading; holds nothing when there is none. A file that is there but cannot
 // be opened ends the session: its tickets would otherwise be taken for none.
@@ -43,91 +27,7 @@ HeldFile open_ticket_file(const char* path) {
   return file;
 }
 
-// Reads the list's records into list; returns their count, or the number read before a failure.
-int read_scores(HeldFile& file, hscore* list, const char* operation, Failure* failure) {
-  const long records = file.whole_records<hscore>();
-  // Records past the tenth are never written by the program; in a damaged file they are ignored.
-  const int count =
-      records < 0 ? 0 : (records < kMostHighScores ? static_cast<int>(records) : kMostHighScores);
-  for (int i = 0; i < count; ++i) {
-    *failure = read_step(file, i, &list[i], operation);
-    if (failure->code != 0) {
-      return i;
-    }
-    list[i].Name[sizeof list[i].Name - 1] = '\0';
-    list[i].NetWorth = money_from_file(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
-  }
-  return count;
-}
-
 }  // namespace
-
-// ---- topthree.dat.
-
-std::uint32_t store_top_three_line(const TopThreeData& line) {
-  const char* operation = "SaveTopThreeLine";
-  HeldFile file = open_top_three();
-  if (!file) {
-    FileError(5, kTopThreeFile, operation, file.fault());
-    return 0;
-  }
-  const long count = file.whole_records<TopThreeData>();
-  if (count < 0) {
-    FileError(file, 6, operation);
-    return 0;
-  }
-  TopThreeData existing;
-  Failure failure;
-  const long position = scan(
-      file, 0, count, &existing, [](const TopThreeData& r) { return r.Used == 0; }, operation,
-      &failure);
-  if (failure.code == 0) {
-    failure = write_step(file, position, line, operation);
-  }
-  report(file, failure);
-  return failure.code == 0 ? static_cast<std::uint32_t>(position) : 0;
-}
-
-bool read_top_three_line(std::uint32_t line, TopThreeData* out, const char* operation) {
-  return load_one(kTopThreeFile, out, static_cast<long>(line), operation);
-}
-
-void release_top_three_line(std::uint32_t line, const char* operation, bool must_reach) {
-  if (!file_exists(kTopThreeFile)) {
-    return;  // the histories were cleared with the file; nothing refers to it any more
-  }
-  HeldFile file = HeldFile::open(kTopThreeFile, "rb+");
-  if (!file) {
-    if (must_reach) {
-      FileError(5, kTopThreeFile, operation);
-    }
-    return;
-  }
-  const long count = file.whole_records<TopThreeData>();
-  if (count >= 0 && static_cast<long>(line) >= count) {
-    return;  // a reference to no line: nothing to release
-  }
-  Failure failure{6, operation};
-  if (count >= 0) {
-    bool written = false;
-    const auto one_fewer = [](TopThreeData& r) {
-      if (r.Used == 0) {
-        return false;  // already free; never wrapped round
-      }
-      --r.Used;
-      return true;
-    };
-    failure = update_step<TopThreeData>(file, line, one_fewer, operation, &written);
-  }
-  // Nothing was written before a failure to read; only a failed write always counts.
-  if (must_reach || failure.code == 3) {
-    report(file, failure);
-  }
-}
-
-void remove_top_three_file() {
-  remove_data_file(kTopThreeFile);
-}
 
 // ---- The ticket files.
 
@@ -153,46 +53,6 @@ std::uint32_t ticket_record_count(const char* path) {
   HeldFile file = open_ticket_file(path);
   const long count = file ? file.whole_records<Bet>() : 0;
   return count > 0 ? static_cast<std::uint32_t>(count) : 0;
-}
-
-// ---- highscor.dat.
-
-bool update_high_score_file(const std::function<int(hscore* list, int count)>& change) {
-  const char* operation = "UpdateHighScores";
-  HeldFile file = HeldFile::open(kScoreFile, "ab+");
-  if (!file) {
-    // Held past the wait by another node: this update is skipped. Anything else (a read-only disk,
-    // say) is reported, so that the sysop learns why the list never changes.
-    if (file.fault() != door::FileFault::Held) {
-      FileError(5, kScoreFile, operation, file.fault());
-    }
-    return false;
-  }
-  hscore list[kMostHighScores + 1] = {};
-  Failure failure;
-  const int count = read_scores(file, list, operation, &failure);
-  if (failure.code == 0) {
-    const int kept = change(list, count);
-    for (int i = 0; i < kept; ++i) {
-      list[i].NetWorth = file_from_money(list[i].NetWorth, MoneyField::NetWorth, kScoreFile);
-    }
-    if (!file.replace(list, sizeof(hscore) * static_cast<std::size_t>(kept))) {
-      failure = {3, operation};
-    }
-  }
-  report(file, failure);
-  return failure.code == 0;
-}
-
-int read_high_score_file(hscore* list, const char* operation) {
-  HeldFile file = open_or_fail(kScoreFile, "rb", 5, operation);
-  if (!file) {
-    return -1;
-  }
-  Failure failure;
-  const int count = read_scores(file, list, operation, &failure);
-  report(file, failure);
-  return failure.code == 0 ? count : -1;
 }
 
 // ---- Files of one record.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door.h"
 #include "league_run.h"
 #include "packet_check.h"
 #include "signing.h"
@@ -183,7 +184,7 @@ TEST(LeagueKeys, KeyFileIsPrivateAndNeverReplaced) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(public_key_text(loaded->public_key()), *public_text);
   // The public key is not in the file, and the secret is not the public text.
-  const std::string file = read_whole_file(dir / "k").value_or("");
+  const std::string file = door::read_plain_file((dir / "k").string(), 4096).value_or("");
   EXPECT_EQ(file.find(*public_text), std::string::npos);
   std::filesystem::remove_all(dir);
 }

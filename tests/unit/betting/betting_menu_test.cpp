@@ -20,6 +20,7 @@
 #include "store/day.h"
 #include "store/record_files.h"
 #include "store/state.h"
+#include "store/working_files.h"
 #include "support/harness.h"
 
 using namespace game;

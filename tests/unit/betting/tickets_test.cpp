@@ -9,8 +9,8 @@
 
 #include "betting/tickets.h"
 #include "betting_fixture.h"
-#include "store/record_files.h"
 #include "store/state.h"
+#include "store/working_files.h"
 #include "support/harness.h"
 
 using namespace game;

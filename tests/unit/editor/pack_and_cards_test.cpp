@@ -24,6 +24,7 @@
 #include "store/player_file.h"
 #include "store/record_files.h"
 #include "store/state.h"
+#include "store/working_files.h"
 #include "support/harness.h"
 
 using namespace game;

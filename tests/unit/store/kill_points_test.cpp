@@ -1,8 +1,9 @@
-// A process killed at any point of the horse editor's pack of horse.dat, or of a high-score save:
-// each operation is run in a child that is killed just before its first, second, third, ... call
-// to the file system, until one run gets to the end. After each kill the next node opens the file
-// as it would, and then the file holds either every byte it held before or every byte of the
-// finished operation (no record lost, doubled or torn), and no scratch file is left beside it.
+// A process killed at any point of the horse editor's pack of horse.dat (alone, and with the day
+// cards it renumbers), or of a high-score save: each operation is run in a child that is killed
+// just before its first, second, third, ... call to the file system, until one run gets to the
+// end. After each kill the next node opens the file as it would, and then the file holds either
+// every byte it held before or every byte of the finished operation (no record lost, doubled or
+// torn), the cards agree with the horse.dat they lie beside, and no scratch file is left.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,10 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "card_fixture.h"
 #include "data_files.h"
 #include "horse_records.h"
 #include "store/high_scores.h"
@@ -73,6 +76,43 @@ std::string horse_file(const std::vector<std::string>& names) {
   return bytes;
 }
 
+std::set<std::string> files_in(const char* dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Day cards of players 1..cards naming only the live horses of stable (from the k-th on, k the
+// player), each on its first race with a race-progress file that speaks of it.
+std::map<std::string, std::string> cards_of(const std::vector<std::string>& stable, int cards) {
+  std::vector<std::int32_t> live;
+  for (std::size_t k = 0; k < stable.size(); ++k) {
+    if (stable[k] != "*DELETED*") {
+      live.push_back(static_cast<std::int32_t>(k));
+    }
+  }
+  std::map<std::string, std::string> files;
+  for (int player = 1; player <= cards; ++player) {
+    DayData day = test::day_at_race(0, 120);
+    day.RaceTime = 1000 + player;
+    int next = player;
+    for (Lineup& race : day.TodaysLineup) {
+      for (int s = 0; s < 12 && race.slot[s] != -1; ++s) {
+        race.slot[s] = live[static_cast<std::size_t>(next++) % live.size()];
+      }
+    }
+    RaceProgressRecord progress{};
+    progress.RaceTime = day.RaceTime;
+    progress.lineup = day.TodaysLineup[0];
+    const std::string stem = "temp/" + std::to_string(player);
+    files[stem + ".dat"] = std::string(reinterpret_cast<const char*>(&day), sizeof day);
+    files[stem + ".run"] = std::string(reinterpret_cast<const char*>(&progress), sizeof progress);
+  }
+  return files;
+}
+
 hscore score(const char* name, double worth, std::int64_t when) {
   hscore record{};
   std::snprintf(record.Name, sizeof record.Name, "%s", name);
@@ -112,6 +152,59 @@ TEST(KillPoints, PackingHorseDatNeverLosesOrDoublesAHorse) {
         [] { HowManyHorses(); });
   }
   EXPECT_GE(points, 100);
+  RecordProperty("kill_points", static_cast<int>(points));
+}
+
+// The pack with cards to renumber: a kill before the new horse.dat is in place leaves the old one
+// with every old card; a kill after it leaves the new one, and the next access puts every card in
+// place renumbered. Either way temp/ ends as it was, without the staging directory.
+TEST(KillPoints, PackingWithDayCardsLeavesOldOrNewCardsWithTheirHorseFile) {
+  test::Harness h;
+  std::vector<std::string> stable;
+  for (int k = 0; k < 40; ++k) {
+    stable.push_back(k % 7 == 3 ? "*DELETED*" : "Horse " + std::to_string(40 - k));
+  }
+  const std::string old_horses = horse_file(stable);
+  const std::map<std::string, std::string> old_cards = cards_of(stable, 4);
+  const auto prepare = [&] {
+    test::write_file("horse.dat", old_horses);
+    fs::create_directories("temp");
+    for (const auto& [path, bytes] : old_cards) {
+      test::write_file(path.c_str(), bytes);
+    }
+  };
+  const auto pack = [&stable] {
+    HorseData buffer{};
+    auto max_index = static_cast<std::int32_t>(stable.size());
+    editor::PackHorseData(&buffer, &max_index);
+  };
+  const auto cards_now = [&old_cards] {
+    std::map<std::string, std::string> now;
+    for (const auto& entry : old_cards) {
+      now[entry.first] = test::file_bytes(entry.first.c_str());
+    }
+    return now;
+  };
+  prepare();
+  const std::set<std::string> names = files_here();
+  const std::set<std::string> temp_names = files_in("temp");
+  EXPECT_FALSE(test::killed_at_step(kUntilTheEnd, [&] { h.run(pack); }));
+  const std::string new_horses = test::file_bytes("horse.dat");
+  const std::map<std::string, std::string> new_cards = cards_now();
+  ASSERT_NE(new_horses, old_horses);
+  ASSERT_TRUE(new_cards != old_cards) << "the pack renumbers the cards";
+  const long points = test::kill_at_every_step(
+      prepare, [&] { h.run(pack); },
+      [&](long k) {
+        h.run([] { HowManyHorses(); });
+        const std::string horses = test::file_bytes("horse.dat");
+        EXPECT_TRUE(horses == old_horses || horses == new_horses) << "horse.dat torn at call " << k;
+        EXPECT_TRUE(cards_now() == (horses == old_horses ? old_cards : new_cards))
+            << "cards that do not go with horse.dat after a kill at call " << k;
+        EXPECT_EQ(files_here(), names) << "left behind by a kill at call " << k;
+        EXPECT_EQ(files_in("temp"), temp_names) << "left in temp/ by a kill at call " << k;
+      });
+  EXPECT_GE(points, 40);
   RecordProperty("kill_points", static_cast<int>(points));
 }
 

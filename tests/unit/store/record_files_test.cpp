@@ -15,6 +15,8 @@
 
 #include "common/r250.h"
 #include "data_files.h"
+#include "store/player_renumbering.h"
+#include "store/working_files.h"
 #include "support/harness.h"
 
 using namespace game;
